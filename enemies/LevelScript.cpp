@@ -1,6 +1,7 @@
 #include "enemies/LevelScript.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -29,8 +30,8 @@ constexpr i32 DefaultStartX = 510;
 constexpr i32 DefaultStartY = 200;
 constexpr u32 CPathPointsLimit = 54;
 
-// A record is compiled once 'CompileLevelFile' has written its command 0, the first thing
-// it does.
+// The fresh record each LEVEL entry is compiled into before it is copied into its slot; kept
+// off the stack (a record is about 190 KB).
 LevelRecord CompileScratch;
 
 const char* LintFile = "";
@@ -122,8 +123,9 @@ i64 TruncSaturated(f64 value, i64 low, i64 high) {
 // A script's path index: 0..15 names a custom path, anything else means none (-1).
 i32 PathIndexOrNone(i32 path) { return (path >= 0 && path < LevelPathCount) ? path : -1; }
 
-// Milliseconds of a time in seconds: [0, 2^31 - 1] even for huge or negative times.
-i32 SecondsToMs(f64 ms) { return static_cast<i32>(TruncSaturated(ms, 0, INT32_MAX)); }
+// A wait in ms, kept to 0 .. 2^31 - 1 so that neither a negative nor a huge time wraps into a
+// wait of weeks or a negative word.
+i32 WaitMs(f64 ms) { return static_cast<i32>(TruncSaturated(ms, 0, INT32_MAX)); }
 
 // DELETE's sweep time: 1 s when absent; negative and longer than 3 s become 3 s.
 i32 SweepMs(f32 seconds) {
@@ -164,6 +166,8 @@ bool PlaceOnPath(const LevelRecord* record, i32 path, f32 phase, i32 dx, i32 dy,
   return true;
 }
 
+// A record holds a compiled level once CompileLevelFile has written its command 0, the first
+// thing it does.
 bool IsCompiled(const LevelRecord* record) { return record->commands[0].words[0] != 0; }
 
 void ClearStepBuffer() {
@@ -413,7 +417,7 @@ i32 FillActionCommand(ScriptReader* reader, LevelRecord* record, ScriptCommand* 
   } else if (IsKeyword(r, "WAIT") || IsKeyword(r, "WAITMASK")) {
     w[0] = IsKeyword(r, "WAIT") ? OpWait : OpWaitMask;
     ok = ArgReal(r, 1, &seconds) && ArgInteger(r, 2, &w[5]);
-    w[1] = SecondsToMs(static_cast<f64>(seconds) * 1000.0 + 0.5);
+    w[1] = WaitMs(static_cast<f64>(seconds) * 1000.0 + 0.5);
   } else if (IsKeyword(r, "RESTORE")) {
     w[0] = OpRestore;
     ok = ArgInteger(r, 1, &w[1]) && ArgInteger(r, 2, &w[5]) && ArgInteger(r, 4, &w[8]) && ArgInteger(r, 5, &w[9]);
