@@ -2,6 +2,7 @@
 #include "platform/PosixServices.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 
 namespace platform::posix {
 namespace {
+
+constexpr char RequestByte = 'F';
+constexpr int RequestWaitMs = 200;
 
 u32 CopyText(const char* text, char* out, u32 capacity) {
   const std::size_t length = std::strlen(text);
@@ -121,9 +125,15 @@ u32 PollActivationListener(i32 fd) {
   if (fd < 0) return 0;
   u32 requested = 0;
   for (;;) {
-    const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) break;
-    requested = 1;
+    // Only a connection that carries the request byte asks; a copy that merely probed
+    // whether this one is alive closes without sending. The sender writes at once.
+    pollfd wait{client, POLLIN, 0};
+    char request = 0;
+    if (poll(&wait, 1, RequestWaitMs) == 1 && recv(client, &request, 1, MSG_DONTWAIT) == 1 && request == RequestByte) {
+      requested = 1;
+    }
     close(client);
   }
   return requested;
@@ -141,7 +151,7 @@ i32 SendActivationRequest(const char* folder, const char* className) {
   if (!MakeSocketAddress(folder, className, &address)) return 0;
   const int fd = ConnectTo(address);
   if (fd < 0) return 0;
-  const char request = 'F';
+  const char request = RequestByte;
   const ssize_t sent = send(fd, &request, 1, MSG_NOSIGNAL);
   close(fd);
   return sent == 1 ? 1 : 0;
