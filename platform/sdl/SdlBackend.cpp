@@ -88,9 +88,18 @@ void Stop() {
 f64 ClockMs() { return static_cast<f64>(SDL_GetPerformanceCounter()) * S.counterToMs; }
 
 i32 OpenWindow(const char* title, u32 width, u32 height) {
-  const Uint32 flags = SDL_WINDOW_SHOWN | (S.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
-  S.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
-                              static_cast<int>(height), flags);
+  if (S.windowed) {
+    S.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
+                                static_cast<int>(height), SDL_WINDOW_SHOWN);
+  } else {
+    // Full screen on the desktop: a borderless window over the whole display, then the
+    // window manager's full-screen state. Without a window manager the second step does
+    // nothing, and the window covers the screen all the same.
+    SDL_Rect bounds{0, 0, static_cast<int>(width), static_cast<int>(height)};
+    SDL_GetDisplayBounds(0, &bounds);
+    S.window = SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    if (S.window != nullptr) SDL_SetWindowFullscreen(S.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   if (S.window == nullptr) return 0;
   S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (S.renderer == nullptr) S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
