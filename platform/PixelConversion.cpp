@@ -1,6 +1,7 @@
 // Frame conversion to 32-bit pixels for the present.
 #include "platform/PixelConversion.h"
 
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -9,36 +10,45 @@ namespace {
 inline u32 Widen5(u32 v) { return (v << 3) | (v >> 2); }
 inline u32 Widen6(u32 v) { return (v << 2) | (v >> 4); }
 
-inline u16 Load16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
+static_assert(std::endian::native == std::endian::little, "frame buffers hold little-endian pixels");
 
-void ConvertRow555(const u8* src, u32* dst, u32 width) {
-  for (u32 x = 0; x < width; ++x) {
+inline u16 Load16(const u8* p) {
+  u16 v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+void ConvertRow555(const u8* __restrict src, u32* __restrict dst, u32 width) {
+  for (std::size_t x = 0; x < width; ++x) {
     const u32 v = Load16(src + 2 * x);
     dst[x] = (Widen5((v >> 10) & 31) << 16) | (Widen5((v >> 5) & 31) << 8) | Widen5(v & 31);
   }
 }
 
-void ConvertRow565(const u8* src, u32* dst, u32 width) {
-  for (u32 x = 0; x < width; ++x) {
+void ConvertRow565(const u8* __restrict src, u32* __restrict dst, u32 width) {
+  for (std::size_t x = 0; x < width; ++x) {
     const u32 v = Load16(src + 2 * x);
     dst[x] = (Widen5((v >> 11) & 31) << 16) | (Widen6((v >> 5) & 63) << 8) | Widen5(v & 31);
   }
 }
 
-void ConvertRow24(const u8* src, u32* dst, u32 width) {
-  for (u32 x = 0; x < width; ++x) {
+void ConvertRow24(const u8* __restrict src, u32* __restrict dst, u32 width) {
+  for (std::size_t x = 0; x < width; ++x) {
     const u8* p = src + 3 * x;
     dst[x] = (static_cast<u32>(p[2]) << 16) | (static_cast<u32>(p[1]) << 8) | p[0];
   }
 }
 
-void ConvertRow32(const u8* src, u32* dst, u32 width) {
-  std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
-  for (u32 x = 0; x < width; ++x) dst[x] &= 0x00FFFFFFu;
+void ConvertRow32(const u8* __restrict src, u32* __restrict dst, u32 width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    u32 v;
+    std::memcpy(&v, src + 4 * x, 4);
+    dst[x] = v & 0x00FFFFFFu;
+  }
 }
 
-void ConvertRow8(const u8* src, u32* dst, u32 width, const u32* lookup) {
-  for (u32 x = 0; x < width; ++x) dst[x] = lookup[src[x]];
+void ConvertRow8(const u8* __restrict src, u32* __restrict dst, u32 width, const u32* __restrict lookup) {
+  for (std::size_t x = 0; x < width; ++x) dst[x] = lookup[src[x]];
 }
 
 }  // namespace
