@@ -105,7 +105,11 @@ i32 LockSoundBuffer(SoundBufferHandle buffer, u32 offset, u32 bytes, u32 flags, 
                     void** region2, u32* size2) {
   SoundBufferState* b = FindBuffer(buffer);
   if (b == nullptr || region1 == nullptr || size1 == nullptr) return 0;
-  const u32 start = (flags & SoundLockFromWriteCursor) ? b->positionFrame * BlockAlign(*b) : offset;
+  u32 start = offset;
+  if (flags & SoundLockFromWriteCursor) {
+    AudioLock lock;  // the callback moves the position
+    start = b->positionFrame * BlockAlign(*b);
+  }
   if (bytes == 0) bytes = b->byteSize;
   if (start >= b->byteSize || bytes > b->byteSize) return 0;
   const u32 first = bytes < b->byteSize - start ? bytes : b->byteSize - start;

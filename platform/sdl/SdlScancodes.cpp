@@ -132,6 +132,18 @@ constexpr ScancodeMapping Table[] = {
 
 constexpr u32 TableCount = sizeof Table / sizeof Table[0];
 
+struct ScanCodeLookup {
+  u8 scanCodes[SDL_NUM_SCANCODES];
+};
+
+constexpr ScanCodeLookup MakeLookup() {
+  ScanCodeLookup lookup{};
+  for (const ScancodeMapping& m : Table) lookup.scanCodes[m.sdlScancode] = static_cast<u8>(m.scanCode);
+  return lookup;
+}
+
+constexpr ScanCodeLookup BySdlScancode = MakeLookup();
+
 }  // namespace
 
 const ScancodeMapping* ScancodeTable(u32* count) {
@@ -140,13 +152,7 @@ const ScancodeMapping* ScancodeTable(u32* count) {
 }
 
 u32 ScanCodeFromSdlScancode(i32 sdlScancode) {
-  static u8 bySdl[SDL_NUM_SCANCODES];
-  static bool built = false;
-  if (!built) {
-    for (const ScancodeMapping& m : Table) bySdl[m.sdlScancode] = static_cast<u8>(m.scanCode);
-    built = true;
-  }
-  return sdlScancode >= 0 && sdlScancode < SDL_NUM_SCANCODES ? bySdl[sdlScancode] : 0u;
+  return sdlScancode >= 0 && sdlScancode < SDL_NUM_SCANCODES ? BySdlScancode.scanCodes[sdlScancode] : 0u;
 }
 
 u32 ScanCodeForSdlKeyName(const char* scancodeName) {
