@@ -39,7 +39,11 @@ struct SdlState {
   char listenClass[128];
 };
 
-SdlState S;
+SdlState S = [] {
+  SdlState s{};
+  s.lockFd = s.listenFd = -1;
+  return s;
+}();
 
 u32 EnvironmentIs(const char* name, const char* value) {
   const char* v = std::getenv(name);
@@ -68,8 +72,13 @@ void CloseJoysticks() {
 }
 
 i32 Start() {
-  S = SdlState{};
-  S.lockFd = S.listenFd = -1;
+  // The instance lock and the runtime folder may be taken before the platform starts.
+  const i32 lockFd = S.lockFd;
+  SdlState fresh{};
+  std::memcpy(fresh.runtimeFolder, S.runtimeFolder, sizeof fresh.runtimeFolder);
+  S = fresh;
+  S.lockFd = lockFd;
+  S.listenFd = -1;
   S.windowed = EnvironmentIs("OV2_WINDOWED", "1");
   S.linearScaling = EnvironmentIs("OV2_SCALE", "linear");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

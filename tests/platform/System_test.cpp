@@ -13,6 +13,7 @@
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "platform/null/NullBackend.h"
+#include "platform/sdl/SdlBackend.h"
 
 using namespace platform;
 
@@ -210,6 +211,31 @@ TEST(SingleInstance, AnotherCopyHoldsTheLockAndTakesTheActivation) {
   EXPECT_EQ(ActivateRunningInstance("OtherWndClass"), 0);
   EXPECT_EQ(ActivateRunningInstance("GameWndClass"), 1);
   EXPECT_EQ(null::ActivationRequestsSent(), 1u);
+}
+
+// The SDL back end's single-instance calls need no display, and work before the platform
+// starts (the lock is taken early in the game's start-up).
+TEST(SdlSingleInstance, LockAndActivationBeforeThePlatformStarts) {
+  TempFolder folder;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());
+  const Backend* sdl = sdl::SdlBackend();
+  SetBackend(sdl);
+  ASSERT_EQ(CreateInstanceLock("TestMtx"), 1);
+  i32 fd = -1;
+  EXPECT_EQ(posix::TakeLockFile(folder.c_str(), "TestMtx", &fd), 0);  // as a second copy sees it
+  ReleaseInstanceLock();
+  ASSERT_EQ(posix::TakeLockFile(folder.c_str(), "TestMtx", &fd), 1);
+  EXPECT_EQ(CreateInstanceLock("TestMtx"), 0);  // now another holder has it
+  posix::DropLockFile(fd);
+
+  EXPECT_EQ(ActivateRunningInstance("TestWndClass"), 0);
+  ASSERT_EQ(sdl->listenForActivation("TestWndClass"), 1);
+  EXPECT_EQ(sdl->pollActivation(), 0u);
+  EXPECT_EQ(ActivateRunningInstance("TestWndClass"), 1);
+  EXPECT_EQ(sdl->pollActivation(), 1u);
+  sdl->stopListening();
+  EXPECT_EQ(ActivateRunningInstance("TestWndClass"), 0);
+  SetBackend(nullptr);
 }
 
 TEST(NoOps, ReportSuccess) {
