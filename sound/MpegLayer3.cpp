@@ -93,9 +93,9 @@ namespace {
 inline u32 Peek32(const BitReservoir* r, i64 bit) {
   i64 index = (bit >> 3) - r->bufferStart;
   if (index < 0 || index > i64(sizeof(r->data)) - 8) return 0;
-  const u8* p = r->data + index;
-  u64 w = (u64(p[0]) << 56) | (u64(p[1]) << 48) | (u64(p[2]) << 40) | (u64(p[3]) << 32) | (u64(p[4]) << 24) |
-          (u64(p[5]) << 16) | (u64(p[6]) << 8) | u64(p[7]);
+  u64 w;
+  std::memcpy(&w, r->data + index, 8);
+  w = __builtin_bswap64(w);
   return u32((w << (bit & 7)) >> 32);
 }
 
@@ -286,8 +286,8 @@ void ReadScaleFactorsLsf(Layer3Decoder* d, u32 ch) {
 
 // ---- Huffman decoding ----
 
-inline u32 DecodeValue(const HuffmanTree& tree, BitReservoir* r) {
-  u32 w = Peek32(r, r->readBit);
+inline u32 DecodeValue(const HuffmanTree& tree, const BitReservoir* r, i64* bit) {
+  u32 w = Peek32(r, *bit);
   u32 levelBits = tree.rootBits;
   const u32* level = tree.entries;
   u32 e = level[w >> (32 - levelBits)];
@@ -299,7 +299,7 @@ inline u32 DecodeValue(const HuffmanTree& tree, BitReservoir* r) {
     level = tree.entries + ((e >> 8) & 0x7FFFFFu);
     e = level[w >> (32 - levelBits)];
   }
-  r->readBit += used + (e & 31);
+  *bit += used + (e & 31);
   return (e >> 8) & 0xFF;
 }
 
@@ -337,31 +337,53 @@ void DecodeHuffman(Layer3Decoder* d, const GranuleInfo* g, u32 ch, i64 part2Star
     }
     const HuffmanTree& tree = HuffmanTrees[info.tree];
     const u32 linbits = info.linbits;
+    i64 bit = r->readBit;
     for (; i < stop; i += 2) {
-      u32 v = DecodeValue(tree, r);
+      u32 v = DecodeValue(tree, r, &bit);
       i32 x = i32(v >> 4), y = i32(v & 15);
       if (x != 0) {
-        if (linbits != 0 && x == 15) x += i32(ReadBits(r, linbits));
-        if (ReadBits(r, 1)) x = -x;
+        u32 peek = Peek32(r, bit);
+        if (linbits != 0 && x == 15) {
+          x += i32(peek >> (32 - linbits));
+          bit += linbits;
+          peek = Peek32(r, bit);
+        }
+        bit += 1;
+        if (peek & 0x80000000u) x = -x;
       }
       if (y != 0) {
-        if (linbits != 0 && y == 15) y += i32(ReadBits(r, linbits));
-        if (ReadBits(r, 1)) y = -y;
+        u32 peek = Peek32(r, bit);
+        if (linbits != 0 && y == 15) {
+          y += i32(peek >> (32 - linbits));
+          bit += linbits;
+          peek = Peek32(r, bit);
+        }
+        bit += 1;
+        if (peek & 0x80000000u) y = -y;
       }
       is[i] = x;
       is[i + 1] = y;
     }
+    r->readBit = bit;
   }
   const HuffmanTree& quad = HuffmanTrees[g->count1table_select ? Count1TreeB : Count1TreeA];
-  while (i + 4 <= 576 && r->readBit < end) {
-    i64 before = r->readBit;
-    u32 v = DecodeValue(quad, r);
-    i32 q[4] = {i32((v >> 3) & 1), i32((v >> 2) & 1), i32((v >> 1) & 1), i32(v & 1)};
-    for (u32 k = 0; k < 4; k++)
-      if (q[k] != 0 && ReadBits(r, 1)) q[k] = -1;
-    if (r->readBit > end) {
+  i64 bit = r->readBit;
+  while (i + 4 <= 576 && bit < end) {
+    i64 before = bit;
+    u32 v = DecodeValue(quad, r, &bit);
+    u32 peek = Peek32(r, bit);
+    i32 q[4];
+    for (u32 k = 0; k < 4; k++) {
+      q[k] = i32((v >> (3 - k)) & 1);
+      if (q[k] != 0) {
+        if (peek & 0x80000000u) q[k] = -1;
+        peek <<= 1;
+        bit++;
+      }
+    }
+    if (bit > end) {
       // The last quadruple runs past the end: it belongs to nothing.
-      r->readBit = before;
+      bit = before;
       break;
     }
     is[i] = q[0];
@@ -370,6 +392,7 @@ void DecodeHuffman(Layer3Decoder* d, const GranuleInfo* g, u32 ch, i64 part2Star
     is[i + 3] = q[3];
     i += 4;
   }
+  r->readBit = bit;
   d->nonzero[ch] = i;
   r->readBit = end;
 }
@@ -383,17 +406,17 @@ inline f32 GainOf(i32 exponent) {
   return Pow2Quarter[index];
 }
 
+// xr = sign(is) x |is|^(4/3) x gain, without branches (Power43[0] is 0).
 inline void DequantiseLines(const i32* is, f32* xr, u32 from, u32 to, f32 gain) {
   for (u32 i = from; i < to; i++) {
     i32 v = is[i];
-    if (v == 0) {
-      xr[i] = 0.0f;
-    } else {
-      u32 m = u32(v < 0 ? -v : v);
-      if (m >= PowerTableSize) m = PowerTableSize - 1;
-      f32 a = Power43[m] * gain;
-      xr[i] = v < 0 ? -a : a;
-    }
+    u32 m = u32(v < 0 ? -v : v);
+    m = m < PowerTableSize ? m : PowerTableSize - 1;
+    f32 a = Power43[m] * gain;
+    u32 bits;
+    std::memcpy(&bits, &a, 4);
+    bits |= u32(v) & 0x80000000u;
+    std::memcpy(&xr[i], &bits, 4);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/MpegTables.h"
 
@@ -58,7 +61,7 @@ inline void DctII(const f32* x, f32* X) {
 }
 }  // namespace
 
-void MatrixSubbands(const f32* in, f32* out) {
+__attribute__((flatten)) void MatrixSubbands(const f32* in, f32* out) {
   f32 a[32];
   DctII<32>(in, a);
   for (int i = 0; i < 16; i++) out[i] = a[16 + i];
@@ -94,13 +97,37 @@ void SynthesizeSlot(PolyphaseSynthesis* filter, const f32* subbands, SampleBuffe
   // Output j is the sum over the 16 ages a of D[32a + j] times value j of the first half
   // (even ages) or the second half (odd ages) of that age's vector.
   f32 acc[32];
-  for (int j = 0; j < 32; j++) acc[j] = 0.0f;
   const f32* window = SynthesisWindow;
+#if defined(__SSE2__)
+  __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
   for (u32 age = 0; age < 16; age++) {
-    const f32* __restrict v = filter->history[(position - age) & 15] + 32 * (age & 1);
-    const f32* __restrict d = window + 32 * age;
+    const f32* v = filter->history[(position - age) & 15] + 32 * (age & 1);
+    const f32* d = window + 32 * age;
+    a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(d), _mm_loadu_ps(v)));
+    a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(d + 4), _mm_loadu_ps(v + 4)));
+    a2 = _mm_add_ps(a2, _mm_mul_ps(_mm_loadu_ps(d + 8), _mm_loadu_ps(v + 8)));
+    a3 = _mm_add_ps(a3, _mm_mul_ps(_mm_loadu_ps(d + 12), _mm_loadu_ps(v + 12)));
+    a4 = _mm_add_ps(a4, _mm_mul_ps(_mm_loadu_ps(d + 16), _mm_loadu_ps(v + 16)));
+    a5 = _mm_add_ps(a5, _mm_mul_ps(_mm_loadu_ps(d + 20), _mm_loadu_ps(v + 20)));
+    a6 = _mm_add_ps(a6, _mm_mul_ps(_mm_loadu_ps(d + 24), _mm_loadu_ps(v + 24)));
+    a7 = _mm_add_ps(a7, _mm_mul_ps(_mm_loadu_ps(d + 28), _mm_loadu_ps(v + 28)));
+  }
+  _mm_storeu_ps(acc, a0);
+  _mm_storeu_ps(acc + 4, a1);
+  _mm_storeu_ps(acc + 8, a2);
+  _mm_storeu_ps(acc + 12, a3);
+  _mm_storeu_ps(acc + 16, a4);
+  _mm_storeu_ps(acc + 20, a5);
+  _mm_storeu_ps(acc + 24, a6);
+  _mm_storeu_ps(acc + 28, a7);
+#else
+  for (int j = 0; j < 32; j++) acc[j] = 0.0f;
+  for (u32 age = 0; age < 16; age++) {
+    const f32* v = filter->history[(position - age) & 15] + 32 * (age & 1);
+    const f32* d = window + 32 * age;
     for (int j = 0; j < 32; j++) acc[j] += d[j] * v[j];
   }
+#endif
 
   u32 channel = filter->channel;
   u32 stride = buffer->channels;

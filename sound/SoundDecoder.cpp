@@ -1,5 +1,6 @@
 #include "sound/SoundDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -16,7 +17,19 @@ SoundDecoderContext SoundDecoder;
 namespace {
 f32 FloatScratch[MaxFrameValues];
 i16 PcmScratch[MaxFrameValues];
-u32 DitherState = 1;
+u64 DitherLanes[2] = {0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull};
+
+// The sum of two 15-bit draws minus 32767: triangular noise of -32767..32767.
+inline i32 NoisePair(u64 bits) { return i32(bits & 0x7FFF) + i32((bits >> 16) & 0x7FFF) - 32767; }
+
+// Rounds to the nearest integer, halves upward, and clamps to 16 bits before converting (a
+// NaN of a damaged stream gives the lowest value).
+inline i16 RoundToPcm16(f64 y) {
+  f64 t = y + 32768.5;
+  t = std::max(t, 0.0);
+  t = std::min(t, 65535.0);
+  return i16(i32(t) - 32768);
+}
 
 void ReleaseStream() {
   FreeSoundDecoders();
@@ -136,26 +149,46 @@ void CloseSoundStream() { ReleaseStream(); }
 
 void FreeSoundDecoders() { DropLayer3Decoder(); }
 
-void SeedDitherNoise(u32 seed) { DitherState = seed; }
+// The private noise source: 64-bit xorshift generators whose draws are 15 bits wide.
+void SeedDitherNoise(u32 seed) {
+  DitherLanes[0] = 0x9E3779B97F4A7C15ull ^ seed;
+  DitherLanes[1] = 0xD1B54A32D192ED03ull ^ (u64(seed) << 32);
+}
 
 f32 DitherNoise() {
-  DitherState = DitherState * 214013u + 2531011u;
-  return f32((DitherState >> 16) & 0x7FFF) * (1.0f / 32767.0f);
+  u64 x = DitherLanes[0];
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  DitherLanes[0] = x;
+  return f32(x & 0x7FFF) * (1.0f / 32767.0f);
 }
 
 void ConvertToPcm16(i16* out, const f32* in, i32 count, u32 stereo, f64 ditherAmplitude) {
   (void)stereo;  // the channels interleave; each sample is converted the same way
-  for (i32 i = 0; i < count; i++) {
-    f64 first = f64(DitherNoise());
-    f64 d = (first + f64(DitherNoise()) - 1.0) * ditherAmplitude;
-    f64 y = f64(in[i]) + d;
-    i32 v;
-    if (y != y) v = 0;  // a damaged stream's NaN
-    else if (y <= -32768.0) v = -32768;
-    else if (y >= 32767.0) v = 32767;
-    else v = i32(y + 500000.5) - 500000;
-    out[i] = i16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+  const f64 scale = ditherAmplitude / 32767.0;
+  // Two independent lanes of the generator, each step giving four 15-bit draws (the noise
+  // of two samples).
+  u64 lane0 = DitherLanes[0], lane1 = DitherLanes[1];
+  i32 i = 0;
+  for (; i + 4 <= count; i += 4) {
+    lane0 ^= lane0 << 13;
+    lane0 ^= lane0 >> 7;
+    lane0 ^= lane0 << 17;
+    lane1 ^= lane1 << 13;
+    lane1 ^= lane1 >> 7;
+    lane1 ^= lane1 << 17;
+    const i32 noise[4] = {NoisePair(lane0), NoisePair(lane0 >> 32), NoisePair(lane1), NoisePair(lane1 >> 32)};
+    for (i32 k = 0; k < 4; k++) out[i + k] = RoundToPcm16(f64(in[i + k]) + f64(noise[k]) * scale);
   }
+  for (; i < count; i++) {
+    lane0 ^= lane0 << 13;
+    lane0 ^= lane0 >> 7;
+    lane0 ^= lane0 << 17;
+    out[i] = RoundToPcm16(f64(in[i]) + f64(NoisePair(lane0)) * scale);
+  }
+  DitherLanes[0] = lane0;
+  DitherLanes[1] = lane1;
 }
 
 void FreeDecodedSound(DecodedSound* sound) {
