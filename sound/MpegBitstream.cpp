@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/GameFile.h"
 #include "core/Memory.h"
 
 static void ResetFrame(Bitstream* stream) {
@@ -18,6 +19,23 @@ i32 OpenBitstreamMemory(Bitstream* stream, const u8* data, u32 size) {
   stream->syncWord = 0;
   stream->singleChannel = 0;
   ResetFrame(stream);
+  return 1;
+}
+
+i32 OpenBitstream(Bitstream* stream, const char* name) {
+  OpenBitstreamMemory(stream, nullptr, 0);
+  GameFile file;
+  if (name == nullptr || !OpenGameFile(name, "rb", &file)) return 0;
+  u32 size = GetGameFileSize(&file);
+  u8* bytes = size != 0 ? static_cast<u8*>(MemAlloc(size)) : nullptr;
+  if (bytes == nullptr || ReadGameFileUnscrambled(bytes, 1, size, &file) != size) {
+    MemFree(bytes);
+    CloseGameFile(&file);
+    return 0;
+  }
+  CloseGameFile(&file);
+  OpenBitstreamMemory(stream, bytes, size);
+  stream->ownedData = bytes;
   return 1;
 }
 

@@ -97,6 +97,12 @@ i32 OpenSoundStreamMemory(const u8* data, u32 size) {
   return OpenSoundStreamPrepared();
 }
 
+i32 OpenSoundStream(const char* name) {
+  if (SoundDecoder.open) CloseSoundStream();
+  if (!OpenBitstream(&SoundDecoder.bitstream, name)) return 0;
+  return OpenSoundStreamPrepared();
+}
+
 i32 GetSoundStreamInfo(SoundStreamInfo* out) {
   const SoundDecoderContext& c = SoundDecoder;
   if (!c.open || !c.header.synced) return 0;
@@ -259,6 +265,12 @@ i32 DecodeOpenSoundStream(DecodedSound* out, u32 halveRate) {
   out->pcm = pcm;
   out->pcmBytes = grown ? (written + 64) * 2 : pcmBytes;
   return 1;
+}
+
+i32 DecodeSoundFile(const char* name, DecodedSound* out, u32 halveRate) {
+  std::memset(out, 0, sizeof(*out));
+  if (!OpenSoundStream(name)) return 0;
+  return DecodeOpenSoundStream(out, halveRate);
 }
 
 i32 DecodeSoundMemory(const u8* data, u32 size, DecodedSound* out, u32 halveRate) {
