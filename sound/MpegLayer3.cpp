@@ -639,6 +639,16 @@ void Hybrid(Layer3Decoder* d, const GranuleInfo* g, u32 ch) {
       continue;
     }
     const f32* in = xr + 18 * sb;
+    bool silent = true;
+    for (u32 k = 0; k < 18; k++) silent = silent && in[k] == 0.0f;
+    if (silent) {
+      // No new spectrum in this subband: the overlap alone comes out.
+      for (u32 t = 0; t < 18; t++) {
+        d->out[t][sb] = ov[t];
+        ov[t] = 0.0f;
+      }
+      continue;
+    }
     f32 z[36];
     bool mixedLow = g->window_switching_flag && g->mixed_block_flag && sb < 2;
     if (!shortBlock || mixedLow) {

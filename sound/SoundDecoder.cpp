@@ -1,6 +1,5 @@
 #include "sound/SoundDecoder.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -26,8 +25,8 @@ inline i32 NoisePair(u64 bits) { return i32(bits & 0x7FFF) + i32((bits >> 16) & 
 // NaN of a damaged stream gives the lowest value).
 inline i16 RoundToPcm16(f64 y) {
   f64 t = y + 32768.5;
-  t = std::max(t, 0.0);
-  t = std::min(t, 65535.0);
+  t = t > 0.0 ? t : 0.0;  // false for a NaN
+  t = t < 65535.0 ? t : 65535.0;
   return i16(i32(t) - 32768);
 }
 
