@@ -7,7 +7,7 @@
 #include "core/Types.h"
 
 // Room for the largest frame body of any layer and rate (Layer II, 384 kbit/s, 32 kHz,
-// padded: 1725 bytes), as in the design.
+// padded: 1725 bytes).
 inline constexpr u32 FrameBufferSize = 1732;
 
 struct Bitstream {

@@ -76,5 +76,5 @@ struct Layer12Frame {
 i32 DecodeLayer12Frame(Layer12Frame* frame, Bitstream* stream, FrameHeader* header, FrameChecksum* checksum,
                        PolyphaseSynthesis* filter0, PolyphaseSynthesis* filter1, SampleBuffer* buffer);
 
-// Layer II allocation bits of a subband (the design's nbal).
+// Layer II allocation bits of a subband (nbal).
 u32 Layer2AllocationBits(u32 subband, const FrameHeader* header);

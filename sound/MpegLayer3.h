@@ -44,7 +44,7 @@ inline constexpr u32 ReservoirSlack = 4096;  // room for reads past the received
 struct BitReservoir {
   u8 data[ReservoirCapacity + ReservoirSlack];
   i64 bufferStart;  // stream position of data[0]
-  i64 received;     // bytes received so far (the design's frameStart)
+  i64 received;     // bytes received so far (the frame start of the next frame's data)
   i64 readBit;      // stream bit position of the next bit to read
 };
 
@@ -54,7 +54,7 @@ struct ScaleFactors {
 };
 
 struct Layer3Decoder {
-  i32 quantised[576];     // Huffman output of the current channel (the design's is[])
+  i32 quantised[576];     // Huffman output of the current channel (is[])
   f32 ro[2][576];         // dequantised, then stereo-processed values per channel
   f32 out[18][32];        // hybrid filter output of one channel, by time slot and subband
   f32 overlap[2][576];    // IMDCT overlap carried from granule to granule

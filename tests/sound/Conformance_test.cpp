@@ -37,7 +37,7 @@ std::vector<std::string> StreamNames(const char* prefix) {
   return names;
 }
 
-// Streams the decoder takes differently from the reference decoder, by design: a free-format
+// Streams the decoder deliberately takes differently from the reference decoder: a free-format
 // stream is refused; a stream that changes between one and two channels keeps to the mode
 // of its first frame and skips the other frames (the reference decoder changes its output
 // format there, so the two are not compared); a stream whose first frame points back into
