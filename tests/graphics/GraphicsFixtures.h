@@ -30,3 +30,25 @@ ImageRecord MakePicture(i32 width, i32 height, F colour) {
   }
   return image;
 }
+
+#include <string>
+
+// A new, empty folder under the temporary directory, the working directory while it lives
+// (so the game file layer finds loose files and archives there); removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Writes a file below the working directory ('/' separators), making its folders.
+void WriteFixtureFile(const std::string& path, const std::vector<u8>& bytes);
+
+// A MemAlloc buffer from an encoder, taken into a vector and released.
+std::vector<u8> TakeBytes(u8* bytes, u32 size);

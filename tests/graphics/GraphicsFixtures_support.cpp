@@ -72,3 +72,36 @@ std::vector<u8> DecompressWithLibjpeg(const std::vector<u8>& jpeg, i32* width, i
   jpeg_destroy_decompress(&cinfo);
   return rgb;
 }
+
+#include <unistd.h>
+
+#include <filesystem>
+
+ScratchFolder::ScratchFolder() {
+  previous_ = std::filesystem::current_path().string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "ov2-graphics-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFixtureFile(const std::string& path, const std::vector<u8>& bytes) {
+  const std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<u8> TakeBytes(u8* bytes, u32 size) {
+  std::vector<u8> out(bytes, bytes + size);
+  MemFree(bytes);
+  return out;
+}

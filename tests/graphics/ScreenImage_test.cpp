@@ -128,3 +128,110 @@ TEST(Image8, RescaleToTheScreenScale) {
   FreeImage8(&small);
   EXPECT_EQ(RescaleImage8(&small, &s640), 0);
 }
+
+#include "core/PackedBlock.h"
+
+namespace {
+std::vector<u8> ImmaskBytes(u32 version, i32 width, i32 height, i32 dataSize, u32 packed, const std::vector<u8>& data) {
+  std::vector<u8> b(ImmaskFileHeaderSize, 0);
+  std::memcpy(b.data(), "IMMASK", 7);
+  PutU32(b, 8, version);
+  PutU32(b, 12, static_cast<u32>(width));
+  PutU32(b, 16, static_cast<u32>(height));
+  PutU32(b, 20, static_cast<u32>(dataSize));
+  PutU32(b, 24, packed);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+std::vector<u8> Packed(const std::vector<u8>& raw) {
+  std::vector<u8> out(raw.size());
+  const i32 n = PackBlock(raw.data(), static_cast<i32>(raw.size()), out.data());
+  EXPECT_GT(n, 0);
+  out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return out;
+}
+
+// A mask with long runs, as masks have: packing pays.
+std::vector<u8> RunMask(u32 width, u32 height) {
+  std::vector<u8> m(static_cast<std::size_t>(width) * height);
+  for (u32 y = 0; y < height; ++y)
+    for (u32 x = 0; x < width; ++x) m[y * width + x] = (x > y && x < 3 * y) ? 0 : static_cast<u8>(1 + y % 3);
+  return m;
+}
+}  // namespace
+
+TEST(ImmaskFile, RoundTripsRawAndPacked) {
+  const std::vector<u8> mask = RunMask(60, 40);
+  std::vector<u8> noise(33 * 7);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<u8>((i * 2654435761u) >> 13);
+  struct Case {
+    const char* name;
+    const std::vector<u8>* pixels;
+    u32 width, height, askPacked, storedPacked;
+  };
+  const Case cases[] = {
+      {"raw", &mask, 60, 40, 0, 0},
+      {"packed", &mask, 60, 40, 1, 1},
+      {"packing does not pay: stored raw", &noise, 33, 7, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Image8 image = {c.width, c.height, const_cast<u8*>(c.pixels->data())};
+    u8* bytes = nullptr;
+    u32 size = 0;
+    ASSERT_EQ(EncodeImmaskFile(&image, c.askPacked, &bytes, &size), 1) << c.name;
+    const std::vector<u8> file(bytes, bytes + size);
+    MemFree(bytes);
+    EXPECT_EQ(file[24], c.storedPacked) << c.name;
+    if (c.storedPacked) {
+      EXPECT_LT(file.size(), ImmaskFileHeaderSize + c.pixels->size()) << c.name;
+    }
+    Image8 read = {};
+    ASSERT_EQ(ParseImmaskFile(&read, file.data(), file.size()), 1) << c.name;
+    EXPECT_EQ(read.width, c.width) << c.name;
+    EXPECT_EQ(read.height, c.height) << c.name;
+    EXPECT_EQ(std::memcmp(read.pixels, c.pixels->data(), c.pixels->size()), 0) << c.name;
+    FreeImage8(&read);
+  }
+}
+
+TEST(ImmaskFile, RefusesBadHeadersAndBlocksOfTheWrongSize) {
+  const std::vector<u8> mask = RunMask(60, 40);
+  std::vector<u8> shorter = RunMask(60, 40);
+  shorter.pop_back();
+  std::vector<u8> longer = RunMask(60, 40);
+  longer.push_back(9);
+  const std::vector<u8> packed = Packed(mask);
+  const i32 p = static_cast<i32>(packed.size());
+  struct Case {
+    const char* name;
+    std::vector<u8> bytes;
+  };
+  const Case cases[] = {
+      {"packed block one byte short", ImmaskBytes(1, 60, 40, static_cast<i32>(Packed(shorter).size()), 1, Packed(shorter))},
+      {"packed block one byte long", ImmaskBytes(1, 60, 40, static_cast<i32>(Packed(longer).size()), 1, Packed(longer))},
+      {"packed block cut short", ImmaskBytes(1, 60, 40, p - 1, 1, std::vector<u8>(packed.begin(), packed.end() - 1))},
+      {"data size beyond the file", ImmaskBytes(1, 60, 40, p + 1, 1, packed)},
+      {"raw data shorter than the mask", ImmaskBytes(1, 60, 40, 2399, 0, std::vector<u8>(2399, 1))},
+      {"huge mask from a tiny block", ImmaskBytes(1, 0x7FFF, 0x7FFF, p, 1, packed)},
+      {"version 2", ImmaskBytes(2, 60, 40, p, 1, packed)},
+      {"packed 2", ImmaskBytes(1, 60, 40, p, 2, packed)},
+      {"width 0", ImmaskBytes(1, 0, 40, 2400, 0, mask)},
+      {"negative height", ImmaskBytes(1, 60, -40, 2400, 0, mask)},
+      {"data size 0", ImmaskBytes(1, 60, 40, 0, 0, mask)},
+      {"short header", std::vector<u8>(43, 0)},
+  };
+  for (const Case& c : cases) {
+    Image8 read = {3, 3, nullptr};
+    EXPECT_EQ(ParseImmaskFile(&read, c.bytes.data(), c.bytes.size()), 0) << c.name;
+    EXPECT_EQ(read.pixels, nullptr) << c.name;
+    EXPECT_EQ(read.width, 0u) << c.name;
+  }
+  std::vector<u8> badMagic = ImmaskBytes(1, 60, 40, 2400, 0, mask);
+  badMagic[6] = ' ';
+  Image8 read = {};
+  EXPECT_EQ(ParseImmaskFile(&read, badMagic.data(), badMagic.size()), 0);
+  const std::vector<u8> good = ImmaskBytes(1, 60, 40, p, 1, packed);
+  EXPECT_EQ(ParseImmaskFile(&read, good.data(), good.size()), 1);
+  FreeImage8(&read);
+}
