@@ -54,5 +54,29 @@ i32 RestoreInverseColourTable();
 // Releases both tables.
 void FreeInverseColourTables();
 
+// One entry of a display or logical palette.
+struct DisplayPaletteEntry {
+  u8 red;
+  u8 green;
+  u8 blue;
+  u8 flags;
+};
+inline constexpr u8 PaletteNoCollapse = 0x04;
+
+// The logical palette of the window in the 8-bit mode: the display's own entries 0-9 and
+// 246-255 and GamePalette's 10..245 marked no-collapse.
+struct GdiPaletteRecord {
+  u32 version;  // 0x300
+  u32 entryCount;
+  DisplayPaletteEntry entries[256];
+  u32 created;
+};
+extern GdiPaletteRecord GdiPalette;
+
+// By the screen's bytes per pixel: 1 builds GdiPalette; 2, 3 and 4 set FileColourTables.
+// 1, or 0 for a screen format without pixels.
+i32 CreateGdiDisplayObjects();
+void DeleteGdiDisplayObjects();
+
 void SetScalingOrigin(i32 x, i32 y);
 void SetBackgroundColourIndex(u32 index, u32 layerIndex);

@@ -20,6 +20,7 @@
 #include "graphics/Palette.h"
 #include "graphics/ScreenFormat.h"
 #include "graphics/ScreenImage.h"
+#include "platform/PixelConversion.h"
 
 namespace {
 
@@ -181,33 +182,21 @@ int LoadSwatch(const char* name, ScreenPixels* out) {
   return ok ? 0 : ToolFail("asset png: out of memory");
 }
 
-// Widens a channel of fewer than 8 bits by repeating its top bits, as the present does.
-u32 Widen(u32 v, u32 bits) {
-  if (bits == 0) return 0;
-  u32 out = 0;
-  for (int shift = 8 - static_cast<int>(bits); shift > -static_cast<int>(bits); shift -= static_cast<int>(bits)) {
-    out |= shift >= 0 ? v << shift : v >> -shift;
+// What the present shows: the screen-format pixels converted to 0x00RRGGBB by the
+// platform's own conversion (the 8-bit mode through the game palette).
+u32* PresentedPixels(const ScreenPixels* picture) {
+  u32* out = AllocRgb(picture->width, picture->height);
+  if (out == nullptr) return nullptr;
+  platform::PaletteEntry palette[256];
+  for (u32 i = 0; i < 256; ++i) palette[i] = {GamePalette[i * 3], GamePalette[i * 3 + 1], GamePalette[i * 3 + 2], 0};
+  u32 lookup[256];
+  platform::BuildPaletteLookup(palette, lookup);
+  if (!platform::ConvertToXrgb32(Screen.pixelMode, picture->pixels, picture->width * Screen.bytesPerPixel,
+                                 picture->width, picture->height, lookup, out, picture->width)) {
+    MemFree(out);
+    return nullptr;
   }
-  return out & 0xFF;
-}
-
-// The 32-bit colour the present shows for one screen-format pixel.
-u32 PresentedColour(const u8* p) {
-  switch (Screen.pixelMode) {
-    case PixelMode8: {
-      const u8* e = GamePalette + p[0] * 3;
-      return (static_cast<u32>(e[0]) << 16) | (static_cast<u32>(e[1]) << 8) | e[2];
-    }
-    case PixelMode555:
-    case PixelMode565: {
-      const u32 v = static_cast<u32>(p[0] | (p[1] << 8));
-      return (Widen((v & Screen.redMask) >> Screen.redShift, Screen.redBits) << 16) |
-             (Widen((v & Screen.greenMask) >> Screen.greenShift, Screen.greenBits) << 8) |
-             Widen((v & Screen.blueMask) >> Screen.blueShift, Screen.blueBits);
-    }
-    case PixelMode24: return (static_cast<u32>(p[2]) << 16) | (static_cast<u32>(p[1]) << 8) | p[0];
-    default: return static_cast<u32>(p[0] | (p[1] << 8) | (p[2] << 16));
-  }
+  return out;
 }
 
 // libpng's errors jump back here; nothing in between holds an object with a destructor.
@@ -216,6 +205,7 @@ struct PngWrite {
   png_structp png;
   png_infop info;
   u8* row;
+  const u32* shown;
 };
 
 int WritePngRows(PngWrite* w, const ScreenPixels* picture) {
@@ -226,8 +216,7 @@ int WritePngRows(PngWrite* w, const ScreenPixels* picture) {
   png_write_info(w->png, w->info);
   for (u32 y = 0; y < picture->height; ++y) {
     for (u32 x = 0; x < picture->width; ++x) {
-      const u32 c =
-          PresentedColour(picture->pixels + (static_cast<u64>(y) * picture->width + x) * Screen.bytesPerPixel);
+      const u32 c = w->shown[static_cast<u64>(y) * picture->width + x];
       w->row[x * 3] = static_cast<u8>(c >> 16);
       w->row[x * 3 + 1] = static_cast<u8>(c >> 8);
       w->row[x * 3 + 2] = static_cast<u8>(c);
@@ -245,9 +234,12 @@ int WritePng(const char* path, const ScreenPixels* picture) {
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   w.info = w.png != nullptr ? png_create_info_struct(w.png) : nullptr;
   w.row = static_cast<u8*>(MemAlloc(static_cast<u64>(picture->width) * 3));
-  int ok = w.png != nullptr && w.info != nullptr && w.row != nullptr && WritePngRows(&w, picture);
+  u32* shown = PresentedPixels(picture);
+  w.shown = shown;
+  int ok = w.png != nullptr && w.info != nullptr && w.row != nullptr && w.shown != nullptr && WritePngRows(&w, picture);
   png_destroy_write_struct(w.png != nullptr ? &w.png : nullptr, w.info != nullptr ? &w.info : nullptr);
   MemFree(w.row);
+  MemFree(shown);
   if (std::fclose(w.file) != 0) ok = 0;
   if (!ok) std::remove(path);
   return ok;
