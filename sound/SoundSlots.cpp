@@ -124,6 +124,7 @@ void ShutdownSound() {
     if (s.buffer != 0) platform::ReleaseSoundBuffer(s.buffer);
     s.buffer = 0;
   }
+  if (SoundDevice) platform::CloseAudio();
   SoundDevice = 0;
   SoundStarted = 0;
 }
