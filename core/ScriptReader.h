@@ -23,12 +23,19 @@ struct ScriptReader {
   char tokens[ScriptTokenMax][ScriptTokenChars + 1];
 };
 
+// Loads the named file (a CDATA container, else the plain file) and rewinds; a text the
+// reader still holds is freed first. 1 when a text was loaded; 0 leaves the reader closed.
 i32 OpenScriptFile(ScriptReader* reader, const char* path);
+// The same for a text already in memory: the reader keeps its own copy of the bytes.
+i32 OpenScriptText(ScriptReader* reader, const void* bytes, u32 size);
 void RewindScript(ScriptReader* reader);
 i32 ReadScriptLine(ScriptReader* reader, i32 upperCase);
 i32 SplitScriptLine(ScriptReader* reader);
 void CloseScriptFile(ScriptReader* reader);
 
+// Number checks of token texts. Digit strings beyond the 32-bit range saturate at
+// INT32_MAX (or INT32_MIN for a negative ParseInteger text); reals beyond the f32 range
+// saturate at the largest f32 of that sign.
 i32 ParseUnsigned(const char* text, i32* out);
 i32 ParseCount(const char* text, i32* out);
 i32 ParseInteger(const char* text, i32* out);
