@@ -2,17 +2,24 @@
 
 namespace datagen {
 
+const std::vector<const char*>& PictureNames() {
+  static const std::vector<const char*> names = {
+      "RES\\TGA\\FS_0000.JPG",  "RES\\TGA\\F_0000.JPG",   "RES\\TGA\\PF_0000.JPG",  "RES\\TGA\\BG_0001.JPG",
+      "RES\\TGA\\BG_0002.JPG",  "RES\\TGA\\BG_0003.JPG",  "RES\\TGA\\BG_0004.JPG",  "RES\\TGA\\BG_0005.JPG",
+      "RES\\TGA\\BG_0006.JPG",  "RES\\TGA\\MISSIONC.JPG", "RES\\TGA\\GAMEOVER.JPG", "RES\\TGA\\YOUWON.JPG"};
+  return names;
+}
+
 void PaintArtSet(ArtSet* art) {
+  const std::vector<const char*>& names = PictureNames();
   art->pictures.clear();
-  art->pictures.push_back({"RES\\TGA\\FS_0000.JPG", PaintStartupPicture()});
-  art->pictures.push_back({"RES\\TGA\\F_0000.JPG", PaintTitlePicture()});
-  art->pictures.push_back({"RES\\TGA\\PF_0000.JPG", PaintPlaceholderTable()});
-  static const char* const stageNames[StageCount] = {"RES\\TGA\\BG_0001.JPG", "RES\\TGA\\BG_0002.JPG", "RES\\TGA\\BG_0003.JPG",
-                                                     "RES\\TGA\\BG_0004.JPG", "RES\\TGA\\BG_0005.JPG", "RES\\TGA\\BG_0006.JPG"};
-  for (i32 s = 1; s <= StageCount; ++s) art->pictures.push_back({stageNames[s - 1], PaintStageBackground(s)});
-  art->pictures.push_back({"RES\\TGA\\MISSIONC.JPG", PaintMissionCompletePicture()});
-  art->pictures.push_back({"RES\\TGA\\GAMEOVER.JPG", PaintGameOverPicture()});
-  art->pictures.push_back({"RES\\TGA\\YOUWON.JPG", PaintYouWonPicture()});
+  art->pictures.push_back({names[0], PaintStartupPicture()});
+  art->pictures.push_back({names[1], PaintTitlePicture()});
+  art->pictures.push_back({names[2], PaintPlaceholderTable()});
+  for (i32 s = 1; s <= StageCount; ++s) art->pictures.push_back({names[static_cast<size_t>(2 + s)], PaintStageBackground(s)});
+  art->pictures.push_back({names[9], PaintMissionCompletePicture()});
+  art->pictures.push_back({names[10], PaintGameOverPicture()});
+  art->pictures.push_back({names[11], PaintYouWonPicture()});
   Image backdrop = PaintMenuBackdrop();
   UiInputs in{&backdrop, &art->pictures[0].image, {}};
   for (i32 s = 0; s < StageCount; ++s) in.stages[s] = &art->pictures[static_cast<size_t>(3 + s)].image;

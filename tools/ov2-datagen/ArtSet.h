@@ -28,6 +28,9 @@ struct ArtSet {
   PaletteBytes768 palette;
 };
 
+// The names of the full-screen pictures, in the order ArtSet::pictures holds them.
+const std::vector<const char*>& PictureNames();
+
 // Paints everything and builds the palette from it.
 void PaintArtSet(ArtSet* art);
 

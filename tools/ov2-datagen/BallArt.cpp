@@ -62,7 +62,7 @@ Image PaintBallMap(bool fireball) {
         f32 band = 0.5f + 0.5f * std::cos(v * Tau);
         f32 grain = PeriodicFractal(u, v, 8, 903u, 3);
         Colour sky = Mix(Hex(0x9AA8BC), Hex(0xF4F8FF), band);
-        Colour floor = Mix(Hex(0x3A3C44), Hex(0x9A7A5A), grain);
+        Colour floor = Mix(Hex(0x2E323C), Hex(0x6E665E), grain);
         f32 t = SmoothStep(0.25f, 0.55f, 1.0f - band + 0.25f * (grain - 0.5f));
         c = Mix(sky, floor, t);
         f32 swirl = 0.5f + 0.5f * std::sin((u * 2.0f + v) * Tau + grain * 3.0f);

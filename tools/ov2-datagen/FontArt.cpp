@@ -9,25 +9,38 @@
 namespace datagen {
 namespace {
 
-// The 91 characters of the big and message fonts and the 15 of the digit fonts.
-constexpr const char LetterSet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789~!@#$%^&*()_+-=?/{}[]|\\.,;:'\"";
-constexpr const char DigitSet[] = "0123456789.,:;/";
+constexpr i32 TextFontCharacterCount = 91;
+constexpr i32 DigitFontCharacterCount = 15;
 
-constexpr u8 BigWidths[91] = {9, 7, 8, 7, 7, 7, 8, 7, 5, 7, 7, 7, 8, 8, 8, 7, 8, 7, 7, 7, 7, 9, 8, 9, 9, 7,
-                              8, 7, 7, 7, 7, 7, 8, 7, 3, 7, 7, 3, 8, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 7, 7,
-                              7, 5, 7, 7, 7, 7, 7, 7, 7, 7,
-                              8, 3, 8, 8, 7, 8, 8, 8, 9, 5, 5, 8, 7, 7, 7, 7, 9, 7, 7, 5, 5, 3, 9, 3, 4, 4, 3, 4, 6};
-constexpr u8 MessageWidths[91] = {19, 17, 18, 18, 15, 16, 17, 18, 8,  15, 18, 16, 26, 18, 18, 15, 18, 17, 17, 17, 18, 18, 26, 18, 17, 17,
-                                  14, 15, 14, 14, 14, 12, 15, 14, 7,  8,  15, 8,  20, 14, 15, 14, 14, 11, 14, 11, 14, 15, 20, 14, 15, 15,
-                                  18, 8,  19, 18, 19, 18, 18, 17, 18, 17,
-                                  16, 8,  20, 19, 17, 20, 15, 20, 13, 9,  8,  16, 16, 15, 16, 14, 16, 9,  11, 9,  9,  6,  16, 8,  7,  8,  7, 5, 8};
-constexpr u8 Digit1024Widths[15] = {13, 6, 12, 12, 15, 13, 13, 10, 13, 14, 4, 4, 4, 4, 12};
-constexpr u8 Digit800Widths[15] = {10, 6, 10, 10, 12, 10, 10, 9, 11, 10, 4, 4, 4, 4, 10};
-constexpr u8 Digit640Widths[15] = {8, 4, 7, 7, 8, 8, 8, 6, 8, 8, 2, 2, 2, 2, 6};
-
-static_assert(sizeof LetterSet - 1 == 91);
-static_assert(sizeof DigitSet - 1 == 15);
+// The characters of the fonts in strip order with their widths: the capitals, the small
+// letters, the digits and the signs of the big and message fonts; the digits and . , : ; /
+// of the digit fonts.
+constexpr GlyphEntry BigTable[91] = {
+    {'A', 9}, {'B', 7}, {'C', 8}, {'D', 7}, {'E', 7}, {'F', 7}, {'G', 8}, {'H', 7}, {'I', 5}, {'J', 7}, {'K', 7},
+    {'L', 7}, {'M', 8}, {'N', 8}, {'O', 8}, {'P', 7}, {'Q', 8}, {'R', 7}, {'S', 7}, {'T', 7}, {'U', 7}, {'V', 9},
+    {'W', 8}, {'X', 9}, {'Y', 9}, {'Z', 7}, {'a', 8}, {'b', 7}, {'c', 7}, {'d', 7}, {'e', 7}, {'f', 7}, {'g', 8},
+    {'h', 7}, {'i', 3}, {'j', 7}, {'k', 7}, {'l', 3}, {'m', 8}, {'n', 7}, {'o', 7}, {'p', 7}, {'q', 7}, {'r', 7},
+    {'s', 7}, {'t', 7}, {'u', 7}, {'v', 7}, {'w', 8}, {'x', 8}, {'y', 7}, {'z', 7}, {'0', 7}, {'1', 5}, {'2', 7},
+    {'3', 7}, {'4', 7}, {'5', 7}, {'6', 7}, {'7', 7}, {'8', 7}, {'9', 7}, {'~', 8}, {'!', 3}, {'@', 8}, {'#', 8},
+    {'$', 7}, {'%', 8}, {'^', 8}, {'&', 8}, {'*', 9}, {'(', 5}, {')', 5}, {'_', 8}, {'+', 7}, {'-', 7}, {'=', 7},
+    {'?', 7}, {'/', 9}, {'{', 7}, {'}', 7}, {'[', 5}, {']', 5}, {'|', 3}, {'\\', 9}, {'.', 3}, {',', 4}, {';', 4},
+    {':', 3}, {'\'', 4}, {'"', 6}};
+constexpr GlyphEntry MessageTable[91] = {
+    {'A', 19}, {'B', 17}, {'C', 18}, {'D', 18}, {'E', 15}, {'F', 16}, {'G', 17}, {'H', 18}, {'I', 8},  {'J', 15}, {'K', 18},
+    {'L', 16}, {'M', 26}, {'N', 18}, {'O', 18}, {'P', 15}, {'Q', 18}, {'R', 17}, {'S', 17}, {'T', 17}, {'U', 18}, {'V', 18},
+    {'W', 26}, {'X', 18}, {'Y', 17}, {'Z', 17}, {'a', 14}, {'b', 15}, {'c', 14}, {'d', 14}, {'e', 14}, {'f', 12}, {'g', 15},
+    {'h', 14}, {'i', 7},  {'j', 8},  {'k', 15}, {'l', 8},  {'m', 20}, {'n', 14}, {'o', 15}, {'p', 14}, {'q', 14}, {'r', 11},
+    {'s', 14}, {'t', 11}, {'u', 14}, {'v', 15}, {'w', 20}, {'x', 14}, {'y', 15}, {'z', 15}, {'0', 18}, {'1', 8},  {'2', 19},
+    {'3', 18}, {'4', 19}, {'5', 18}, {'6', 18}, {'7', 17}, {'8', 18}, {'9', 17}, {'~', 16}, {'!', 8},  {'@', 20}, {'#', 19},
+    {'$', 17}, {'%', 20}, {'^', 15}, {'&', 20}, {'*', 13}, {'(', 9},  {')', 8},  {'_', 16}, {'+', 16}, {'-', 15}, {'=', 16},
+    {'?', 14}, {'/', 16}, {'{', 9},  {'}', 11}, {'[', 9},  {']', 9},  {'|', 6},  {'\\', 16}, {'.', 8}, {',', 7},  {';', 8},
+    {':', 7},  {'\'', 5}, {'"', 8}};
+constexpr GlyphEntry Digit1024Table[15] = {{'0', 13}, {'1', 6}, {'2', 12}, {'3', 12}, {'4', 15}, {'5', 13}, {'6', 13}, {'7', 10},
+                                           {'8', 13}, {'9', 14}, {'.', 4}, {',', 4},  {':', 4},  {';', 4},  {'/', 12}};
+constexpr GlyphEntry Digit800Table[15] = {{'0', 10}, {'1', 6}, {'2', 10}, {'3', 10}, {'4', 12}, {'5', 10}, {'6', 10}, {'7', 9},
+                                          {'8', 11}, {'9', 10}, {'.', 4}, {',', 4},  {':', 4},  {';', 4},  {'/', 10}};
+constexpr GlyphEntry Digit640Table[15] = {{'0', 8}, {'1', 4}, {'2', 7}, {'3', 7}, {'4', 8}, {'5', 8}, {'6', 8}, {'7', 6},
+                                          {'8', 8}, {'9', 8}, {'.', 2}, {',', 2}, {':', 2}, {';', 2}, {'/', 6}};
 
 struct FontLook {
   Face face;
@@ -38,14 +51,14 @@ struct FontLook {
 
 FontLook LookOf(const FontDesign& font) {
   if (font.glyphHeight == 22) return {Face::SansBold, Hex(0xFFFFFF), Hex(0x52D8FF), GlyphRender::Hinted};
-  if (font.count == 91) return {Face::SansBold, Hex(0xFFF6C0), Hex(0xFF9A2A), GlyphRender::Mono};
+  if (font.count == TextFontCharacterCount) return {Face::SansBold, Hex(0xFFF6C0), Hex(0xFF9A2A), GlyphRender::Mono};
   return {Face::SansBold, Hex(0xFFE7A0), Hex(0xFF8418), font.glyphHeight <= 10 ? GlyphRender::Mono : GlyphRender::Hinted};
 }
 
 // The baseline row and the largest pixel size at which the capitals and digits stand on
 // the baseline without leaving the strip and the descenders stay inside it.
 void FitGlyphRows(const FontDesign& font, const FontLook& look, f32* size, f32* baseline) {
-  bool digitsOnly = font.count == 15;
+  bool digitsOnly = font.count == DigitFontCharacterCount;
   i32 h = font.glyphHeight;
   // Small strips give the capitals all rows but one; their few descenders are lifted.
   i32 base = digitsOnly || h < 12 ? h - 1 : (h * 78 + 50) / 100;
@@ -74,11 +87,11 @@ void FitGlyphRows(const FontDesign& font, const FontLook& look, f32* size, f32* 
 
 const std::vector<FontDesign>& FontDesigns() {
   static const std::vector<FontDesign> fonts = {
-      {"RES\\FONT\\FONT_BIG.IMG", 8, LetterSet, BigWidths, 91},
-      {"RES\\FONT\\MSG_FONT.IMG", 22, LetterSet, MessageWidths, 91},
-      {"RES\\FONT\\DIG_1024.IMG", 14, DigitSet, Digit1024Widths, 15},
-      {"RES\\FONT\\DIG_800.IMG", 10, DigitSet, Digit800Widths, 15},
-      {"RES\\FONT\\DIG_640.IMG", 8, DigitSet, Digit640Widths, 15},
+      {"RES\\FONT\\FONT_BIG.IMG", 8, BigTable, TextFontCharacterCount},
+      {"RES\\FONT\\MSG_FONT.IMG", 22, MessageTable, TextFontCharacterCount},
+      {"RES\\FONT\\DIG_1024.IMG", 14, Digit1024Table, DigitFontCharacterCount},
+      {"RES\\FONT\\DIG_800.IMG", 10, Digit800Table, DigitFontCharacterCount},
+      {"RES\\FONT\\DIG_640.IMG", 8, Digit640Table, DigitFontCharacterCount},
   };
   return fonts;
 }
@@ -86,7 +99,7 @@ const std::vector<FontDesign>& FontDesigns() {
 GlyphStripArt PaintFontStrip(const FontDesign& font) {
   FontLook look = LookOf(font);
   i32 width = 0;
-  for (i32 i = 0; i < font.count; ++i) width += font.widths[i];
+  for (i32 i = 0; i < font.count; ++i) width += font.table[i].width;
   GlyphStripArt art;
   art.colour = Image(width, font.glyphHeight);
   art.alpha.assign(static_cast<size_t>(width) * font.glyphHeight, 0.0f);
@@ -95,7 +108,8 @@ GlyphStripArt PaintFontStrip(const FontDesign& font) {
   FitGlyphRows(font, look, &size, &baseline);
   i32 x0 = 0;
   for (i32 i = 0; i < font.count; ++i) {
-    i32 w = font.widths[i];
+    i32 w = font.table[i].width;
+    char ch = static_cast<char>(font.table[i].character);
     // A glyph that would reach below the strip is lifted; one still taller than the strip
     // is drawn a little smaller.
     f32 glyphBase = baseline;
@@ -104,12 +118,12 @@ GlyphStripArt PaintFontStrip(const FontDesign& font) {
       i32 top = 0;
       i32 bottom = 0;
       glyphBase = baseline;
-      if (GlyphRows(look.face, glyphSize, font.characters[i], look.render, &top, &bottom) == 0) break;
+      if (GlyphRows(look.face, glyphSize, ch, look.render, &top, &bottom) == 0) break;
       i32 over = static_cast<i32>(baseline) + bottom - font.glyphHeight;
       if (over > 0) glyphBase -= static_cast<f32>(over);
       if (static_cast<i32>(glyphBase) + top >= 0) break;
     }
-    Mask cell = GlyphCell(look.face, glyphSize, font.characters[i], w, font.glyphHeight, glyphBase, look.render);
+    Mask cell = GlyphCell(look.face, glyphSize, ch, w, font.glyphHeight, glyphBase, look.render);
     for (i32 y = 0; y < font.glyphHeight; ++y) {
       f32 t = static_cast<f32>(y) / static_cast<f32>(std::max(font.glyphHeight - 1, 1));
       Colour c = Mix(look.top, look.bottom, t);

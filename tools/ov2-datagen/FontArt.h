@@ -21,12 +21,17 @@ struct IndexedFrame {
   std::vector<u8> pixels;
 };
 
+// One font of the game: its strip's name, its glyph height and its built-in character
+// table, which fixes the order and the width of every glyph in the strip.
+struct GlyphEntry {
+  u8 character;
+  u8 width;
+};
 struct FontDesign {
-  const char* name;        // "RES\FONT\..."
+  const char* name;  // "RES\FONT\..."
   i32 glyphHeight;
-  const char* characters;  // in strip order
-  const u8* widths;        // one per character
-  i32 count;
+  const GlyphEntry* table;
+  i32 count;  // characters in the table
 };
 
 // The five fonts, in the order big, message, digits 1024, 800, 640.

@@ -24,7 +24,7 @@ void PaintSky(Image* img, u32 seed, Colour top, Colour bottom, const NebulaStyle
 void Vignette(Image* img, f32 cx, f32 cy, f32 radius, f32 strength) {
   for (i32 y = 0; y < img->height; ++y) {
     for (i32 x = 0; x < img->width; ++x) {
-      f32 d = std::hypot(static_cast<f32>(x) - cx, static_cast<f32>(y) - cy) / radius;
+      f32 d = Length(static_cast<f32>(x) - cx, static_cast<f32>(y) - cy) / radius;
       f32 k = strength >= 0.0f ? 1.0f - strength * SmoothStep(0.6f, 1.4f, d) : 1.0f + strength * SmoothStep(1.0f, 0.0f, d);
       img->At(x, y) = img->At(x, y) * k;
     }
@@ -41,7 +41,7 @@ void PaintAsteroid(Image* img, u32 seed, f32 cx, f32 cy, f32 r, Colour base, Poi
     pts.push_back({cx + std::cos(a) * rr, cy + std::sin(a) * rr * 0.85f});
   }
   Mask m = ShapeMask({cx - r * 1.2f, cy - r * 1.2f, cx + r * 1.2f, cy + r * 1.2f}, [&](f32 x, f32 y) { return SdPolygon(x, y, pts); });
-  f32 sl = std::hypot(sun.x, sun.y);
+  f32 sl = Length(sun.x, sun.y);
   PaintShaded(img, m, [&](i32 x, i32 y) {
     f32 dx = (static_cast<f32>(x) - cx) / r;
     f32 dy = (static_cast<f32>(y) - cy) / r;
@@ -52,7 +52,7 @@ void PaintAsteroid(Image* img, u32 seed, f32 cx, f32 cy, f32 r, Colour base, Poi
 }
 
 void PaintComet(Image* img, Point head, Point tailDir, f32 length, Colour c) {
-  f32 l = std::hypot(tailDir.x, tailDir.y);
+  f32 l = Length(tailDir.x, tailDir.y);
   Point d{tailDir.x / l, tailDir.y / l};
   for (i32 i = 0; i < 60; ++i) {
     f32 t = static_cast<f32>(i) / 60.0f;
@@ -108,12 +108,12 @@ const char* StageName(i32 stage) {
   return stage >= 1 && stage <= StageCount ? names[stage - 1] : "";
 }
 
-void PaintChromeText(Image* img, const Mask& text, Colour halo, f32 haloStrength) {
+void PaintChromeText(Image* img, const Mask& text, Colour halo, f32 haloStrength, i32 haloRadius) {
   f32 top = 0;
   f32 bottom = 0;
   InkRows(text, &top, &bottom);
   Mask rim = Dilate(text, 2.5f);
-  if (haloStrength > 0.0f) Glow(img, rim, halo, 9, haloStrength);
+  if (haloStrength > 0.0f) Glow(img, rim, halo, haloRadius, haloStrength);
   Paint(img, rim, Hex(0x04060C), 0.92f);
   f32 h = std::max(bottom - top, 1.0f);
   PaintShaded(img, text, [&](i32, i32 y) { return ChromeRamp((static_cast<f32>(y) + 0.5f - top) / h); });

@@ -35,7 +35,7 @@ Image PaintHelpBackdrop();
 // The game's logo centred on (cx, cy); size is the height of its capitals.
 void PaintLogo(Image* img, f32 cx, f32 cy, f32 size);
 // Chrome lettering: a light-to-dark metal fill with a dark rim and a coloured halo.
-void PaintChromeText(Image* img, const Mask& text, Colour halo, f32 haloStrength);
+void PaintChromeText(Image* img, const Mask& text, Colour halo, f32 haloStrength, i32 haloRadius = 9);
 // Large lettering with a warm or cold metal fill, dark rim and halo; centred on (cx, cy).
 void PaintHeadline(Image* img, const std::string& text, f32 cx, f32 cy, f32 size, Colour fillTop, Colour fillBottom,
                    Colour halo);

@@ -16,6 +16,8 @@ static u32 ChannelByte(f32 v) { return static_cast<u32>(Clamp01(v) * 255.0f + 0.
 
 u32 ToHex(Colour c) { return (ChannelByte(c.r) << 16) | (ChannelByte(c.g) << 8) | ChannelByte(c.b); }
 
+f32 Length(f32 x, f32 y) { return std::sqrt(x * x + y * y); }
+
 f32 Luma(Colour c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 f32 SmoothStep(f32 edge0, f32 edge1, f32 v) {
@@ -52,7 +54,7 @@ f32 Mask::At(i32 px, i32 py) const {
   return alpha[static_cast<size_t>(py - y) * width + (px - x)];
 }
 
-f32 SdCircle(f32 x, f32 y, f32 cx, f32 cy, f32 r) { return std::hypot(x - cx, y - cy) - r; }
+f32 SdCircle(f32 x, f32 y, f32 cx, f32 cy, f32 r) { return Length(x - cx, y - cy) - r; }
 
 f32 SdRoundBox(f32 x, f32 y, Box b, f32 radius) {
   f32 cx = (b.x0 + b.x1) * 0.5f;
@@ -61,7 +63,7 @@ f32 SdRoundBox(f32 x, f32 y, Box b, f32 radius) {
   f32 hy = (b.y1 - b.y0) * 0.5f - radius;
   f32 qx = std::fabs(x - cx) - hx;
   f32 qy = std::fabs(y - cy) - hy;
-  f32 outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+  f32 outside = Length(std::max(qx, 0.0f), std::max(qy, 0.0f));
   f32 inside = std::min(std::max(qx, qy), 0.0f);
   return outside + inside - radius;
 }
@@ -73,7 +75,7 @@ f32 SdSegment(f32 x, f32 y, Point a, Point b, f32 halfWidth) {
   f32 by = b.y - a.y;
   f32 len2 = bx * bx + by * by;
   f32 h = len2 > 0.0f ? Clamp01((px * bx + py * by) / len2) : 0.0f;
-  return std::hypot(px - bx * h, py - by * h) - halfWidth;
+  return Length(px - bx * h, py - by * h) - halfWidth;
 }
 
 f32 SdPolygon(f32 x, f32 y, const std::vector<Point>& v) {
@@ -102,10 +104,10 @@ f32 SdEllipse(f32 x, f32 y, f32 cx, f32 cy, f32 rx, f32 ry) {
   // Scaled-circle distance, corrected by the gradient length: exact enough for edges.
   f32 dx = (x - cx) / rx;
   f32 dy = (y - cy) / ry;
-  f32 k = std::hypot(dx, dy);
+  f32 k = Length(dx, dy);
   f32 gx = dx / rx;
   f32 gy = dy / ry;
-  f32 g = std::hypot(gx, gy);
+  f32 g = Length(gx, gy);
   if (g < 1e-6f) return -std::min(rx, ry);
   return (k - 1.0f) * k / g;
 }
@@ -215,7 +217,7 @@ Mask Dilate(const Mask& m, f32 r) {
       f32 best = 0.0f;
       for (i32 dy = -ri; dy <= ri && best < 1.0f; ++dy) {
         for (i32 dx = -ri; dx <= ri; ++dx) {
-          f32 d = std::hypot(static_cast<f32>(dx), static_cast<f32>(dy));
+          f32 d = Length(static_cast<f32>(dx), static_cast<f32>(dy));
           if (d > r + 0.5f) continue;
           f32 w = Clamp01(r + 0.5f - d);
           best = std::max(best, g.At(px + dx, py + dy) * w);

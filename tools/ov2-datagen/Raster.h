@@ -24,6 +24,8 @@ Colour Hex(u32 rgb);
 // The colour clamped to 0..1 and rounded to 0xRRGGBB.
 u32 ToHex(Colour c);
 f32 Luma(Colour c);
+// The length of (x, y) (plain square root: the shapes need no overflow care).
+f32 Length(f32 x, f32 y);
 f32 Clamp01(f32 v);
 f32 SmoothStep(f32 edge0, f32 edge1, f32 v);
 

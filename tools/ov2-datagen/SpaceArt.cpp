@@ -408,7 +408,7 @@ std::vector<Point> Band(const std::vector<Point>& line, f32 hw) {
     Point b = line[i + 1 < line.size() ? i + 1 : i];
     f32 dx = b.x - a.x;
     f32 dy = b.y - a.y;
-    f32 l = std::max(std::hypot(dx, dy), 1e-6f);
+    f32 l = std::max(Length(dx, dy), 1e-6f);
     left.push_back({line[i].x - dy / l * hw, line[i].y + dx / l * hw});
     right.push_back({line[i].x + dy / l * hw, line[i].y - dx / l * hw});
   }

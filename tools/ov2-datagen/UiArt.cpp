@@ -131,8 +131,12 @@ Image PaintOver(const Image& under, const UiPlace& p, const std::function<void(I
   return Crop(scene, SceneMargin, SceneMargin, p.width, p.height);
 }
 
+// Painted parts stay this far inside a picture's rectangle, so that its outer pixels are the
+// picture under it even after resampling at the smaller widths.
+constexpr f32 EdgeRoom = 5.0f;
+
 void PaintMenuButton(Image* img, Box rect, const std::string& label, Look look, f32 textSize) {
-  Box plate = Inset(rect, 4.0f);
+  Box plate = Inset(rect, EdgeRoom);
   plate.x0 += 2.0f;
   plate.x1 -= 2.0f;
   PaintPlate(img, plate, look, 10.0f);
@@ -173,7 +177,7 @@ void PaintPadlock(Image* img, f32 cx, f32 cy, f32 s) {
 }
 
 void PaintMissionButton(Image* img, Box rect, i32 mission, i32 frame, const Image& stage) {
-  Box plate = Inset(rect, 4.0f);
+  Box plate = Inset(rect, EdgeRoom);
   Look look = frame == 3 ? Look::Current : (frame == 2 ? Look::Hover : Look::Normal);
   PaintPlate(img, plate, look, 10.0f);
   // Thumbnail of the stage background, 4:3.
@@ -192,13 +196,13 @@ void PaintMissionButton(Image* img, Box rect, i32 mission, i32 frame, const Imag
   PaintLabel(img, name, Face::SansBold, titleSize, tx, cy - 14.0f, title, 1.0f,
              frame == 3 ? 0.5f : 0.0f, Amber);
   std::string sub = frame == 0 ? "LOCKED" : StageName(mission + 1);
-  f32 size = FitTextSize(Face::SansBold, 12.0f, sub, plate.x1 - thumb.x1 - 14.0f, 1.0f);
+  f32 size = FitTextSize(Face::SansBold, 13.0f, sub, plate.x1 - thumb.x1 - 14.0f, 1.0f);
   Colour subColour = frame == 0 ? Hex(0xB07A50) : (frame == 3 ? Amber : Cyan);
   PaintLabel(img, sub, Face::SansBold, size, tx, cy + 14.0f, subColour, 1.0f);
 }
 
 void PaintSkillButton(Image* img, Box rect, i32 skill, i32 frame) {
-  Box plate = Inset(rect, 4.0f);
+  Box plate = Inset(rect, EdgeRoom);
   Look look = frame == 3 ? Look::Current : (frame == 2 ? Look::Pressed : (frame == 1 ? Look::Hover : Look::Normal));
   PaintPlate(img, plate, look, 9.0f);
   f32 cx = (plate.x0 + plate.x1) * 0.5f + (look == Look::Pressed ? 1.0f : 0.0f);
@@ -206,28 +210,28 @@ void PaintSkillButton(Image* img, Box rect, i32 skill, i32 frame) {
   Colour c = look == Look::Current ? Hex(0xFFF0D2) : (look == Look::Normal ? TextLight : Hex(0xFFFFFF));
   PaintLabel(img, SkillLabels[skill], Face::SansBold, 17.0f, cx, cy - 7.0f, c, 1.5f, look == Look::Normal ? 0.0f : 0.45f,
              look == Look::Current ? Amber : Cyan);
-  PaintLabel(img, SkillNotes[skill], Face::SansBold, 10.0f, cx, cy + 11.0f, look == Look::Current ? Amber : Hex(0x7FA6C8), 1.0f);
+  PaintLabel(img, SkillNotes[skill], Face::SansBold, 11.0f, cx, cy + 11.0f, look == Look::Current ? Amber : Hex(0x7FA6C8), 1.0f);
   if (look == Look::Current) PaintMarkers(img, plate, Amber);
 }
 
 void PaintPlayButton(Image* img, Box rect, i32 frame) {
-  Box plate = Inset(rect, 5.0f);
+  Box plate = Inset(rect, 10.0f);
   Look look = frame == 2 ? Look::Pressed : (frame == 0 ? Look::Normal : Look::Hover);
   Colour body = frame == 2 ? Hex(0x7A3A08) : (frame == 0 ? Hex(0xB85A10) : Hex(0xD87018));
-  Glow(img, RoundBoxMask(plate, 14), Amber, 3, frame == 0 ? 0.35f : 0.7f);
+  Glow(img, RoundBoxMask(plate, 14), Amber, 1, frame == 0 ? 0.3f : 0.55f);
   PaintPlate(img, plate, look == Look::Normal ? Look::Current : look, 14.0f, body);
   f32 cx = (plate.x0 + plate.x1) * 0.5f + (frame == 2 ? 1.0f : 0.0f);
   f32 cy = (plate.y0 + plate.y1) * 0.5f + (frame == 2 ? 1.0f : 0.0f);
   PaintLabel(img, "PLAY", Face::SansBold, 34.0f, cx, cy, Hex(0xFFF6E4), 4.0f, 0.6f, Hex(0xFFD080));
 }
 
-void PaintCaption(Image* img, const std::string& text, f32 cx, f32 cy, f32 size) {
+void PaintCaption(Image* img, const std::string& text, f32 cx, f32 cy, f32 size, i32 haloRadius = 9) {
   Mask m = TextCentred(Face::SansBold, size, text, cx, cy, size * 0.12f);
-  PaintChromeText(img, m, Hex(0x3C8CFF), 0.6f);
+  PaintChromeText(img, m, Hex(0x3C8CFF), 0.6f, haloRadius);
 }
 
 void PaintHintBar(Image* img, Box rect, i32 frame) {
-  Box plate = Inset(rect, 4.0f);
+  Box plate = Inset(rect, EdgeRoom);
   Mask m = RoundBoxMask(plate, 8);
   Paint(img, Dilate(m, 1.0f), Hex(0x000000), 0.5f);
   Paint(img, m, frame == 3 ? Hex(0x2A0E10) : Hex(0x0A1628), 0.85f);
@@ -245,7 +249,7 @@ void PaintHintBar(Image* img, Box rect, i32 frame) {
 }
 
 void PaintLoadGame(Image* img, Box rect) {
-  Box plate = Inset(rect, 6.0f);
+  Box plate = Inset(rect, 10.0f);
   PaintPlate(img, plate, Look::Current, 16.0f, Hex(0x142038));
   f32 cy = (plate.y0 + plate.y1) * 0.5f;
   f32 tx = (plate.x0 + 84.0f + plate.x1 - 12.0f) * 0.5f;
@@ -266,7 +270,7 @@ void PaintLoadGame(Image* img, Box rect) {
 }
 
 void PaintLoadingBar(Image* img, Box rect, i32 frame) {
-  Box plate = Inset(rect, 4.0f);
+  Box plate = Inset(rect, 6.0f);
   Mask m = RoundBoxMask(plate, 10);
   Paint(img, Dilate(m, 1.5f), Hex(0x000000), 0.6f);
   Paint(img, m, Hex(0x081020), 0.8f);
@@ -425,7 +429,7 @@ std::vector<UiPlace> MakePlaces() {
   places.push_back({"RES\\UI\\SKILL.J24", 88, 516, 180, 52, 0, 1});
   static const char* const skills[3] = {"RES\\UI\\SKILL0.J24", "RES\\UI\\SKILL1.J24", "RES\\UI\\SKILL2.J24"};
   for (i32 i = 0; i < 3; ++i) places.push_back({skills[i], SkillX[i], SkillY, SkillW, SkillH, 0, 4});
-  places.push_back({"RES\\UI\\SELECTM.J24", 312, 196, 400, 44, 0, 1});
+  places.push_back({"RES\\UI\\SELECTM.J24", 292, 188, 440, 50, 0, 1});
   places.push_back({"RES\\UI\\PLAYBUT.J24", 712, 584, 224, 76, 0, 4});
   places.push_back({"RES\\UI\\HELP.J24", 0, 0, PictureWidth, PictureHeight, 0, 1});
   places.push_back({"RES\\UI\\LOADING.J24", 312, 652, 400, 52, 0, 3});
@@ -524,13 +528,13 @@ std::vector<J24Art> PaintUiPictures(const UiInputs& in) {
     over(missions[m], backdrop, [&](Image* img, Box b, i32 f) { PaintMissionButton(img, b, m, f, *in.stages[m]); });
   }
   over("RES\\UI\\SELHELP.J24", backdrop, [&](Image* img, Box b, i32 f) { PaintHintBar(img, b, f); });
-  over("RES\\UI\\SKILL.J24", backdrop, [&](Image* img, Box b, i32) { PaintCaption(img, "SKILL", b.x1 - 62.0f, (b.y0 + b.y1) * 0.5f, 26.0f); });
+  over("RES\\UI\\SKILL.J24", backdrop, [&](Image* img, Box b, i32) { PaintCaption(img, "SKILL", b.x1 - 62.0f, (b.y0 + b.y1) * 0.5f, 26.0f, 3); });
   static const char* const skills[3] = {"RES\\UI\\SKILL0.J24", "RES\\UI\\SKILL1.J24", "RES\\UI\\SKILL2.J24"};
   for (i32 s = 0; s < 3; ++s) {
     over(skills[s], backdrop, [&](Image* img, Box b, i32 f) { PaintSkillButton(img, b, s, f); });
   }
   over("RES\\UI\\SELECTM.J24", backdrop, [&](Image* img, Box b, i32) {
-    PaintCaption(img, "SELECT A MISSION", (b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f, 26.0f);
+    PaintCaption(img, "SELECT A MISSION", (b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f, 26.0f, 3);
   });
   over("RES\\UI\\PLAYBUT.J24", backdrop, [&](Image* img, Box b, i32 f) { PaintPlayButton(img, b, f); });
   {

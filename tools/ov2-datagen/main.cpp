@@ -1,78 +1,94 @@
-// ov2-datagen OUTDIR: writes the stand-in data set below OUTDIR and packs OUTDIR/OSTREVA2.DAT.
-#include <chrono>
+// ov2-datagen OUTDIR: paints the stand-in data set, writes every asset below OUTDIR under
+// its own name (OUTDIR/RES/...) and packs them into OUTDIR/OSTREVA2.DAT.
+// ov2-datagen --art DIR: writes the art as painted (before encoding) as PNG files, for a
+// quick look while working on it.
+// ov2-datagen --review ARCHIVE OUTDIR [W H BPP]: the review sheets of an archive in one
+// display mode (default 1024 768 32), loaded through the game's own loaders.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ArtSet.h"
+#include "DataSet.h"
 #include "PngFile.h"
+#include "Review.h"
 #include "TextArt.h"
 
 using namespace datagen;
 
-static void Save(const std::string& dir, const std::string& name, const Image& img) {
-  WritePngRgb(dir + "/" + name + ".png", img.width, img.height, ToRgb8(img));
-}
+namespace {
 
-static Image Eight(const Image& img, const PaletteBytes768& pal) {
-  Image out = img;
-  std::vector<u8> cache(32768, 0);
-  std::vector<u8> have(32768, 0);
-  for (Colour& c : out.pixels) {
-    u32 h = ToHex(c);
-    u32 k = ((h >> 19) << 10) | (((h >> 11) & 31) << 5) | ((h >> 3) & 31);
-    if (!have[k]) {
-      cache[k] = NearestGameColour(pal, ((k >> 10) << 3) + 4, (((k >> 5) & 31) << 3) + 4, ((k & 31) << 3) + 4);
-      have[k] = 1;
-    }
-    u8 i = cache[k];
-    c = {pal[i * 3] / 255.0f, pal[i * 3 + 1] / 255.0f, pal[i * 3 + 2] / 255.0f};
+std::string FileStem(const std::string& name) {
+  std::string stem = name.substr(name.find_last_of('\\') + 1);
+  for (char& c : stem) {
+    if (c == '.') c = '_';
   }
-  return out;
+  return stem;
 }
 
-static Image FromIndexed(const IndexedFrame& f, const PaletteBytes768& pal, i32 zoom) {
-  Image out(f.width * zoom, f.height * zoom, Hex(0x203040));
-  for (i32 y = 0; y < f.height * zoom; ++y)
-    for (i32 x = 0; x < f.width * zoom; ++x) {
-      u8 i = f.pixels[static_cast<size_t>(y / zoom) * f.width + x / zoom];
-      if (i) out.At(x, y) = {pal[i * 3] / 255.0f, pal[i * 3 + 1] / 255.0f, pal[i * 3 + 2] / 255.0f};
+bool SavePng(const std::string& path, const Image& img) {
+  return WritePngRgb(path, img.width, img.height, ToRgb8(img)) != 0;
+}
+
+int WriteArt(const std::string& dir) {
+  ArtSet art;
+  PaintArtSet(&art);
+  bool ok = true;
+  for (const NamedPicture& p : art.pictures) ok = SavePng(dir + "/" + FileStem(p.name) + ".png", p.image) && ok;
+  for (const J24Art& a : art.ui) {
+    for (size_t f = 0; f < a.frames.size(); ++f) {
+      ok = SavePng(dir + "/" + FileStem(a.name) + "_" + std::to_string(f) + ".png", a.frames[f]) && ok;
     }
-  return out;
+  }
+  ok = SavePng(dir + "/BALLMAP.png", art.ballMap) && SavePng(dir + "/BALLMAPR.png", art.fireballMap) && ok;
+  if (!ok) std::fprintf(stderr, "ov2-datagen: cannot write PNG files in %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+// Parses "W H BPP" into one of the fifteen display modes.
+bool ParseMode(char** args, DisplayMode* mode) {
+  u32 w = static_cast<u32>(std::strtoul(args[0], nullptr, 10));
+  u32 h = static_cast<u32>(std::strtoul(args[1], nullptr, 10));
+  u32 bpp = static_cast<u32>(std::strtoul(args[2], nullptr, 10));
+  const u32 bits[5] = {8, 15, 16, 24, 32};
+  for (const DisplayMode& m : DisplayModes) {
+    if (m.width == w && m.height == h && bits[m.pixelMode] == bpp) {
+      *mode = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+int Review(int argc, char** argv) {
+  DisplayMode mode{1024, 768, 4};
+  if (argc == 7 && !ParseMode(argv + 4, &mode)) {
+    std::fprintf(stderr, "ov2-datagen: no display mode %s x %s x %s\n", argv[4], argv[5], argv[6]);
+    return 1;
+  }
+  return WriteReviewSheets(argv[2], mode, argv[3]) != 0 ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: ov2-datagen OUTDIR\n");
+  bool art = argc == 3 && std::strcmp(argv[1], "--art") == 0;
+  bool review = (argc == 4 || argc == 7) && std::strcmp(argv[1], "--review") == 0;
+  if (argc != 2 && !art && !review) {
+    std::fprintf(stderr, "usage: ov2-datagen OUTDIR | --art DIR | --review ARCHIVE OUTDIR [W H BPP]\n");
     return 1;
   }
-  if (!OpenTextFaces(nullptr)) return 1;
-  std::string dir = argv[1];
-  auto t0 = std::chrono::steady_clock::now();
-  ArtSet art;
-  PaintArtSet(&art);
-  auto t1 = std::chrono::steady_clock::now();
-  std::fprintf(stderr, "art %.0f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
-  if (std::getenv("NOPNG")) return 0;
-  Image swatch(256, 256);
-  for (i32 y = 0; y < 256; ++y)
-    for (i32 x = 0; x < 256; ++x) {
-      i32 i = (y / 16) * 16 + x / 16;
-      swatch.At(x, y) = {art.palette[i * 3] / 255.0f, art.palette[i * 3 + 1] / 255.0f, art.palette[i * 3 + 2] / 255.0f};
-    }
-  Save(dir, "palette", swatch);
-  Save(dir, "title8", Eight(art.pictures[1].image, art.palette));
-  Save(dir, "bg1_8", Eight(art.pictures[3].image, art.palette));
-  for (const J24Art& a : art.ui)
-    if (a.name == "RES\\UI\\SELGAME.J24") Save(dir, "selgame8", Eight(a.frames[0], art.palette));
-  for (size_t i = 0; i < art.fonts.size(); ++i)
-    Save(dir, "font" + std::to_string(i), FromIndexed(QuantizeStrip(art.fonts[i], art.palette), art.palette, 3));
-  auto prompt = QuantizeTitlePrompt(art.prompt, art.palette);
-  Save(dir, "prompt0", FromIndexed(prompt[0], art.palette, 2));
-  Save(dir, "prompt5", FromIndexed(prompt[5], art.palette, 2));
-  Save(dir, "ball", FromIndexed(QuantizeBallMap(art.ballMap, art.palette), art.palette, 3));
-  Save(dir, "fire", FromIndexed(QuantizeBallMap(art.fireballMap, art.palette), art.palette, 3));
+  if (review) return Review(argc, argv);
+  if (OpenTextFaces(nullptr) == 0) return 1;
+  int status = 0;
+  if (art) {
+    status = WriteArt(argv[2]);
+  } else {
+    std::vector<Asset> assets;
+    status = BuildDataSet(&assets) != 0 && WriteDataSet(assets, argv[1]) != 0 ? 0 : 1;
+  }
   CloseTextFaces();
-  return 0;
+  return status;
 }
