@@ -98,10 +98,10 @@ std::vector<u8> BuildBallBlendTable(const PaletteBytes768& palette) {
   for (u32 d = 0; d < 256; ++d) {
     f32 shade = (0.299f * palette[d * 3] + 0.587f * palette[d * 3 + 1] + 0.114f * palette[d * 3 + 2]) / 255.0f;
     f32 k = 0.12f + 1.1f * std::pow(shade, 1.1f);
-    f32 spec = std::max(0.0f, shade - 0.78f) * 2.4f;
+    f32 shine = std::max(0.0f, shade - 0.78f) * 2.4f;
     for (u32 t = 0; t < 256; ++t) {
       Colour texel{palette[t * 3] / 255.0f, palette[t * 3 + 1] / 255.0f, palette[t * 3 + 2] / 255.0f};
-      Colour c = texel * k + Colour{spec, spec, spec};
+      Colour c = texel * k + Colour{shine, shine, shine};
       table[(d << 8) | t] = NearestGameColour(palette, c);
     }
   }

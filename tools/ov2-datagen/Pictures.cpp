@@ -121,6 +121,12 @@ void PaintChromeText(Image* img, const Mask& text, Colour halo, f32 haloStrength
 
 void PaintHeadline(Image* img, const std::string& text, f32 cx, f32 cy, f32 size, Colour fillTop, Colour fillBottom,
                    Colour halo) {
+  // Wide headlines shrink until they keep a margin to the screen's sides.
+  while (size > 20.0f) {
+    TextInk ink = MeasureText(Face::SansBold, size, text, size * 0.06f);
+    if (ink.right - ink.left <= 900.0f) break;
+    size -= 2.0f;
+  }
   Mask m = TextCentred(Face::SansBold, size, text, cx, cy, size * 0.06f);
   f32 top = 0;
   f32 bottom = 0;
@@ -293,7 +299,7 @@ Image PaintGameOverPicture() {
   PaintPinballTable(&img, view, {Hex(0x281A2A), Hex(0x100A14), Hex(0x6A6A72), Hex(0x8A3A1A), Hex(0x4A2A3A), 0.0f, 52});
   PaintExplosion(&img, 53, 420, 560, 46, Hex(0xFF8A30), Hex(0x801A08));
   PaintExplosion(&img, 54, 640, 660, 36, Hex(0xFF7020), Hex(0x701008));
-  PaintShip(&img, ShipKind::Mothership, 512, 330, 420, 0.0f, MotherStyle);
+  PaintShip(&img, ShipKind::Mothership, 512, 400, 380, 0.0f, MotherStyle);
   PaintShip(&img, ShipKind::Crab, 200, 300, 90, 0.3f, CrabStyle);
   PaintShip(&img, ShipKind::Crab, 830, 290, 90, -0.3f, CrabStyle);
   PaintHeadline(&img, "GAME OVER", 512, 140, 110, Hex(0xFFE0D0), Hex(0xFF3A20), Hex(0xFF2010));

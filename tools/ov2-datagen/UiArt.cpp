@@ -336,8 +336,8 @@ void PaintCapsule(Image* img, f32 cx, f32 cy, Colour c, const std::string& lette
   PaintShaded(img, m, [&](i32 x, i32 y) {
     f32 dx = (static_cast<f32>(x) - cx) / 12.0f;
     f32 dy = (static_cast<f32>(y) - cy) / 12.0f;
-    f32 spec = std::exp(-((dx + 0.35f) * (dx + 0.35f) + (dy + 0.4f) * (dy + 0.4f)) * 6.0f);
-    return Mix(c * 0.45f, c, Clamp01(0.9f - dy * 0.6f)) + Hex(0xFFFFFF) * (spec * 0.8f);
+    f32 shine = std::exp(-((dx + 0.35f) * (dx + 0.35f) + (dy + 0.4f) * (dy + 0.4f)) * 6.0f);
+    return Mix(c * 0.45f, c, Clamp01(0.9f - dy * 0.6f)) + Hex(0xFFFFFF) * (shine * 0.8f);
   });
   Mask t = TextCentred(Face::SansBold, 13.0f, letter, cx, cy + 0.5f, 0.0f);
   Paint(img, t, Hex(0x081018), 0.85f);
