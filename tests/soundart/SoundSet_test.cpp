@@ -1,18 +1,17 @@
 // The generated sound files: the names the sound table loads, in the spread of encodings
 // that runs the whole decoder, nothing but audio frames, the same bytes every time; and the
-// whole table loaded from them, every slot decoded into its own buffer and heard in full.
+// build's data set loaded through the whole table, every slot decoded into its own buffer
+// and heard in full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/ArchiveTools.h"
 #include "core/FormatKeys.h"
 #include "core/GameFile.h"
 #include "platform/Audio.h"
@@ -152,17 +151,12 @@ TEST(SoundSet, TheTablesFilesInASpreadOfPlainStreamsMadeTheSameEveryTime) {
   for (u32 i = 0; i < assets.size(); ++i) EXPECT_TRUE(again[i].bytes == assets[i].bytes) << assets[i].name;
 }
 
+// The build's data set, as the game mounts it.
 class SoundSetLoaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = (std::filesystem::temp_directory_path() / ("ov2-soundset-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(folder);
-    archive = folder + "/sounds.dat";
-    std::vector<ArchiveSource> entries;
-    for (const SoundAsset& a : Assets())
-      entries.push_back({a.name.c_str(), a.bytes.data(), static_cast<u32>(a.bytes.size())});
-    ASSERT_EQ(WriteArchiveFile(archive.c_str(), entries.data(), static_cast<u32>(entries.size())), 1);
-    ASSERT_EQ(MountArchive(archive.c_str()), 1);
+    archive = std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT";
+    ASSERT_EQ(MountArchive(archive.c_str()), 1) << archive;
     platform::null::Install();
     ASSERT_EQ(InitSound(), 1);
     std::memcpy(GameSettings, DefaultGameSettings, sizeof GameSettings);
@@ -177,8 +171,6 @@ class SoundSetLoaded : public ::testing::Test {
     ShutdownSound();
     for (SoundSlot& s : SoundSlots) FreeDecodedSound(&s.decoded);
     UnmountArchive(archive.c_str());
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
   }
 
   std::vector<i16> Render(u32 frames) {
@@ -187,7 +179,7 @@ class SoundSetLoaded : public ::testing::Test {
     return out;
   }
 
-  std::string folder, archive;
+  std::string archive;
 };
 
 const SoundFileSpec* SpecOf(const char* name) {

@@ -11,6 +11,7 @@
 #include "graphics/JpegPicture.h"
 #include "graphics/ScreenImage.h"
 #include "graphics/SpriteFile.h"
+#include "soundart/SoundArt.h"
 
 namespace datagen {
 namespace {
@@ -164,10 +165,22 @@ i32 EncodeDataSet(const ArtSet& art, std::vector<Asset>* assets) {
   return 1;
 }
 
+// The sound files, synthesized, spoken and encoded by the sound generator.
+i32 AddSoundAssets(std::vector<Asset>* assets) {
+  for (soundart::SoundAsset& s : soundart::MakeSoundAssets()) {
+    if (s.bytes.empty()) {
+      Fail(s.name);
+      return 0;
+    }
+    assets->push_back({std::move(s.name), std::move(s.bytes)});
+  }
+  return 1;
+}
+
 i32 BuildDataSet(std::vector<Asset>* assets) {
   ArtSet art;
   PaintArtSet(&art);
-  return EncodeDataSet(art, assets);
+  return EncodeDataSet(art, assets) != 0 && AddSoundAssets(assets) != 0 ? 1 : 0;
 }
 
 i32 WriteDataSet(const std::vector<Asset>& assets, const std::string& outDir) {
