@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -14,10 +15,9 @@
 namespace {
 
 std::string ScratchPath() {
-  char pattern[] = "/tmp/ov2-fuzz-wave-XXXXXX";
-  const int fd = mkstemp(pattern);
+  static std::string path = (std::filesystem::temp_directory_path() / "ov2-fuzz-wave-XXXXXX").string();
+  const int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
-  static std::string path = pattern;
   std::atexit([] { std::remove(path.c_str()); });
   return path;
 }
