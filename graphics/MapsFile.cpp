@@ -6,7 +6,6 @@
 #include "core/Memory.h"
 #include "graphics/AssetFile.h"
 
-u8* BallBlendTable = nullptr;
 
 namespace {
 constexpr char kMapsMagic[] = "MAPS";

@@ -1,7 +1,8 @@
 // MAPS (".MAM") files: the ball's 64 KB blend table. An 828-byte header whose first bytes
 // are the text "MAPS" and a NUL (the rest of the header is not read; our writer leaves it
 // zero), then the 65536 bytes of the table: entry (d << 8) | t is the palette index shown
-// where texel t of the ball map lies over pixel d of the ball sprite.
+// where texel t of the ball map lies over pixel d of the ball sprite. The table loader reads
+// it into BallBlendTable, which the renderer set-up allocates.
 #pragma once
 
 #include "core/Types.h"
@@ -10,10 +11,6 @@ inline constexpr u32 MapsHeaderSize = 828;
 inline constexpr u32 BallBlendTableSize = 65536;
 inline constexpr u32 MapsFileSize = MapsHeaderSize + BallBlendTableSize;
 inline constexpr const char* BallBlendFileName = "RES\\TABLES\\P_FIELD.MAM";
-
-// The blend table of the textured ball: BallBlendTableSize bytes, allocated by the renderer
-// set-up and filled from the MAPS file by the table loader.
-extern u8* BallBlendTable;
 
 // Reads a MAPS file through the game file layer into a 65536-byte table. 0 without a table,
 // for a missing file, a short header, a wrong magic or fewer than 65536 table bytes; the
