@@ -92,16 +92,20 @@ void MeasureFrameRadii(SpriteObject* object) {
 void CutFramesToCircle(SpriteObject* object) {
   const i32 count = MeasuredCount(object);
   const f64 scale = Screen.scaled ? Screen.scale : 1.0;
+  // The radii were measured about the design centre of the design frames; the frames are
+  // resampled, so the circle is cut about that centre resampled with them.
+  const f64 cx = std::trunc(RefractionCentreDesign.x * scale);
+  const f64 cy = std::trunc(RefractionCentreDesign.y * scale);
   for (i32 i = 0; i < count; ++i) {
     SpriteFrame& frame = object->frames[i];
     if (RawPixels(object, frame) == nullptr || BallFrameRadii[i] <= 0) continue;
     const f64 r = BallFrameRadii[i] * scale;
     const f64 r2 = r * r;
     for (i32 y = 0; y < frame.height; ++y) {
-      const f64 dy = y - RefractionCentre.y;
+      const f64 dy = y - cy;
       u8* row = frame.pixels + static_cast<i64>(y) * frame.width;
       for (i32 x = 0; x < frame.width; ++x) {
-        const f64 dx = x - RefractionCentre.x;
+        const f64 dx = x - cx;
         if (dx * dx + dy * dy > r2) row[x] = frame.keyIndex;
       }
     }

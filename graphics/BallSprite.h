@@ -44,7 +44,7 @@ void MeasureFrameRowExtents(const SpriteObject* object, i32 x, i32 y);
 // the design frames while the ball sprite loads.
 void MeasureFrameRadii(SpriteObject* object);
 // Turns into key every pixel outside the circle of its frame's radius x screen scale about
-// RefractionCentre.
+// RefractionCentreDesign x screen scale (truncated), where the resampled ball lies.
 void CutFramesToCircle(SpriteObject* object);
 
 // Stores the design centre, and the centre and radius scaled to the screen (truncated).

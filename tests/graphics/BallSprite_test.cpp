@@ -143,7 +143,8 @@ TEST_F(BallSpriteTest, FrameRadiiMeasureRightOfTheDesignCentre) {
 
 TEST_F(BallSpriteTest, CutFramesToCircleKeysEverythingBeyondTheScaledRadius) {
   SetScreen(640, 480, PixelMode8);  // scale 0.625
-  RefractionCentre = {6, 6};
+  RefractionCentreDesign = {10, 11};  // (6, 6) in the resampled frames
+  RefractionCentre = {0, 0};         // not what the cut goes by
   MakeObject(&object_, {Frame{13, 13, 0, 0, 0, Bytes(169, 50)}, Frame{13, 13, 0, 0, 0, Bytes(169, 50)}});
   BallFrameRadii[0] = 8;  // r = 5
   BallFrameRadii[1] = 0;  // not cut
@@ -223,28 +224,29 @@ TEST_F(BallSpriteTest, ScaledBallFramesAreMeasuredOnTheDesignAndCutToACircle) {
   EXPECT_EQ(MeasureRadiiOnLoad, 0u);
   // Row 33 right of column 26: the first key is at 47 (distance 21), so radius 19.
   EXPECT_EQ(BallFrameRadii[0], 19);
-  const SpriteFrame& f = ball.frames[0];
-  EXPECT_EQ(f.width, 41);
+  // Cut about the design centre resampled like the frame: (16, 20), radius 19 x 0.625.
   const f64 r = 19 * 0.625;
-  i32 inside = 0;
-  for (i32 y = 0; y < f.height; ++y) {
-    for (i32 x = 0; x < f.width; ++x) {
-      const f64 d2 = (x - 26.0) * (x - 26.0) + (y - 33.0) * (y - 33.0);
-      if (d2 > r * r) {
-        EXPECT_EQ(f.pixels[y * f.width + x], 0) << x << "," << y;
-      } else if (f.pixels[y * f.width + x] != 0) {
-        ++inside;
+  auto beyond = [&](const SpriteFrame& f) {
+    i32 opaque = 0;
+    for (i32 y = 0; y < f.height; ++y) {
+      for (i32 x = 0; x < f.width; ++x) {
+        const f64 d2 = (x - 16.0) * (x - 16.0) + (y - 20.0) * (y - 20.0);
+        if (d2 > r * r && f.pixels[y * f.width + x] != 0) ++opaque;
       }
     }
-  }
-  EXPECT_GT(inside, 0);
+    return opaque;
+  };
+  ASSERT_EQ(ball.frames[0].width, 41);
+  EXPECT_EQ(beyond(ball.frames[0]), 0);
+  EXPECT_NE(ball.frames[0].pixels[20 * 41 + 16], 0) << "the ball's centre stays";
+  EXPECT_NE(ball.frames[0].pixels[20 * 41 + 16 + 11], 0) << "and so does the ball within the radius";
   // Without the cut switch the frames stay whole and nothing is measured.
   CircleCutSwitch = 0;
   for (i32& radius : BallFrameRadii) radius = 0;
   ASSERT_EQ(LoadBallSprite(&ball, BallSpriteFileName), 1);
   CircleCutSwitch = 1;
   EXPECT_EQ(BallFrameRadii[0], 0);
-  EXPECT_NE(ball.frames[0].pixels[20 * 41 + 20], 0) << "(20, 20) lies on the ball, outside the cut";
+  EXPECT_GT(beyond(ball.frames[0]), 0) << "the resampled rim reaches past the cut";
 }
 
 TEST_F(BallSpriteTest, FailedLoadsLeaveTheObjectZeroed) {
