@@ -202,16 +202,16 @@ TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
     if (row.file[0] == '\0') continue;
     SCOPED_TRACE(row.file);
     const SoundSlot& s = SoundSlots[row.slot];
-    const SoundFileSpec* spec = SpecOf(row.file);
-    ASSERT_NE(spec, nullptr);
+    const SoundFileSpec* wanted = SpecOf(row.file);
+    ASSERT_NE(wanted, nullptr);
     ASSERT_NE(s.buffer, 0u);
     ASSERT_NE(s.decoded.pcm, nullptr);
-    EXPECT_EQ(s.sampleRate, spec->encoding.sampleRate);
-    EXPECT_EQ(s.stereo, spec->encoding.mode == MpegChannels::Mono ? 0u : 1u);
-    EXPECT_EQ(s.decoded.layer, spec->encoding.layer);
+    EXPECT_EQ(s.sampleRate, wanted->encoding.sampleRate);
+    EXPECT_EQ(s.stereo, wanted->encoding.mode == MpegChannels::Mono ? 0u : 1u);
+    EXPECT_EQ(s.decoded.layer, wanted->encoding.layer);
     EXPECT_EQ(s.byteSize, s.decoded.pcmBytes);
     const f64 seconds = static_cast<f64>(s.byteSize) / (s.stereo ? 4 : 2) / s.sampleRate;
-    if (spec->source == SoundSource::Music) {
+    if (wanted->source == SoundSource::Music) {
       EXPECT_GE(seconds, 30.0);
       EXPECT_LE(seconds, 90.0);
     } else {

@@ -101,9 +101,9 @@ const SpokenFile SpokenFiles[] = {
 u32 Channels(const MpegEncoding& e) { return e.mode == MpegChannels::Mono ? 1 : 2; }
 
 // The synthesized sound of one effect file at its encoding's rate and channel count.
-Pcm MakeEffect(const SoundFileSpec& spec) {
-  const std::string n = spec.name;
-  const u32 rate = spec.encoding.sampleRate;
+Pcm MakeEffect(const SoundFileSpec& wanted) {
+  const std::string n = wanted.name;
+  const u32 rate = wanted.encoding.sampleRate;
   auto is = [&](const char* tail) { return n.size() >= std::string(tail).size() && n.ends_with(tail); };
   Pcm p;
   if (is("Rebounds.WAC")) p = MakeRebound(rate);
@@ -121,9 +121,9 @@ Pcm MakeEffect(const SoundFileSpec& spec) {
   else if (is("S_Expl01.wac")) p = MakeSmallExplosion(rate, 1);
   else if (is("S_Expl02.wac")) p = MakeSmallExplosion(rate, 2);
   else if (is("S_Expl03.wac")) p = MakeSmallExplosion(rate, 3);
-  else if (is("Explosion01.wac")) p = MakeExplosion(rate, Channels(spec.encoding), 1);
-  else if (is("Explosion02.wac")) p = MakeExplosion(rate, Channels(spec.encoding), 2);
-  else if (is("Explosion03.wac")) p = MakeExplosion(rate, Channels(spec.encoding), 3);
+  else if (is("Explosion01.wac")) p = MakeExplosion(rate, Channels(wanted.encoding), 1);
+  else if (is("Explosion02.wac")) p = MakeExplosion(rate, Channels(wanted.encoding), 2);
+  else if (is("Explosion03.wac")) p = MakeExplosion(rate, Channels(wanted.encoding), 3);
   else if (is("RayGun01.wac")) p = MakeRayGun(rate, 1);
   else if (is("RayGun02.wac")) p = MakeRayGun(rate, 2);
   else if (is("RayGun03.wac")) p = MakeRayGun(rate, 3);
@@ -187,12 +187,12 @@ std::vector<SoundAsset> MakeSoundAssets() {
   // The rest is made and encoded file by file on a few threads; each file depends only on
   // its own row, so the bytes do not depend on the order.
   auto work = [&](u32 i) {
-    const SoundFileSpec& spec = SoundFiles[i];
-    if (spec.source == SoundSource::Effect) sounds[i] = MakeEffect(spec);
-    if (spec.source == SoundSource::Music) sounds[i] = MakeMusicTrack(MusicTrackOf(spec.name), spec.encoding.sampleRate);
+    const SoundFileSpec& wanted = SoundFiles[i];
+    if (wanted.source == SoundSource::Effect) sounds[i] = MakeEffect(wanted);
+    if (wanted.source == SoundSource::Music) sounds[i] = MakeMusicTrack(MusicTrackOf(wanted.name), wanted.encoding.sampleRate);
     if (sounds[i].samples.empty()) return;
-    const Pcm ready = MatchChannels(std::move(sounds[i]), Channels(spec.encoding));
-    assets[i].bytes = Scrambled(EncodeMpegAudio(spec.encoding, ToPcm16(ready)));
+    const Pcm ready = MatchChannels(std::move(sounds[i]), Channels(wanted.encoding));
+    assets[i].bytes = Scrambled(EncodeMpegAudio(wanted.encoding, ToPcm16(ready)));
   };
   const u32 threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   std::vector<std::thread> pool;
