@@ -40,36 +40,15 @@ class AssetBallText : public ::testing::Test {
     palette_[200 * 3 + 1] = 0x40;
     palette_[200 * 3 + 2] = 0xA0;
     WriteAsset("RES\\TABLES\\P_FIELD.PAL", Bytes(palette_, palette_ + 768));
-    Bytes table(BallBlendTableSize);
-    for (u32 i = 0; i < BallBlendTableSize; ++i) table[i] = Blend(i >> 8, i & 0xFF);
-    u8* bytes = nullptr;
-    u32 size = 0;
-    ASSERT_EQ(EncodeMapsFile(table.data(), &bytes, &size), 1);
-    WriteAsset(BallBlendFileName, TakeBytes(bytes, size));
+    const Bytes blend = EncodeBlendTable(Blend);
+    ASSERT_FALSE(blend.empty());
+    WriteAsset(BallBlendFileName, blend);
     ScreenPicture map = MakeMapPicture(16, 16, [](u32 x, u32 y) { return Texel(x, y); });
     WriteAsset(BallMapFileName, EncodeScreen(map));
     FreeScreenPicture(&map);
-
-    SpriteObject ball{};
-    std::memcpy(ball.magic, "SPRITE", 7);
-    ball.version = 1;
-    ball.bitsPerPixel = 8;
-    ball.paletteDepth = 1;
-    ball.paletteCount = 1;
-    ASSERT_EQ(AllocFrameTable(&ball, 1), 1);
-    SpriteFrame& f = ball.frames[0];
-    f.width = 53;
-    f.height = 67;
-    f.pixelCount = f.storedSize = 53 * 67;
-    f.pixels = static_cast<u8*>(MemAlloc(53 * 67));
-    for (i32 y = 0; y < 67; ++y) {
-      for (i32 x = 0; x < 53; ++x) f.pixels[y * 53 + x] = std::hypot(x - 26, y - 33) <= 21.0 ? kShade : 0;
-    }
-    ball.palette = static_cast<u8*>(MemAlloc(768));
-    std::memcpy(ball.palette, palette_, 768);
-    ASSERT_EQ(EncodeSpriteFile(&ball, 1, 1, nullptr, 0, &bytes, &size), 1);
-    FreeSprite(&ball);
-    WriteAsset(BallSpriteFileName, TakeBytes(bytes, size));
+    const Bytes ball = EncodeDiscSprite({53, 67, 0, 0, 26, 33, 21.0, kShade}, palette_, 1);
+    ASSERT_FALSE(ball.empty());
+    WriteAsset(BallSpriteFileName, ball);
   }
   void TearDown() override { ResetBallFontState(); }
 
