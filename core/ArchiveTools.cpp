@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/GameFile.h"
 #include "core/Memory.h"
 
@@ -12,20 +13,13 @@ namespace {
 constexpr std::size_t ListLineLimit = 254;
 constexpr u32 MaxNameLength = ArchiveNameSize - 1;
 
-void PutU32Le(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
-}
-
 // Fills one unscrambled 96-byte directory record; the name must be at most 63 characters.
 void PutArchiveEntry(u8* record, const char* name, u32 bodyOffset, u32 bodySize) {
   std::memset(record, 0, ArchiveEntrySize);
   std::memcpy(record, name, std::strlen(name));
-  PutU32Le(record + 64, HashFileName(name));
-  PutU32Le(record + 68, bodyOffset);
-  PutU32Le(record + 72, bodySize);
+  PutU32(record + 64, HashFileName(name));
+  PutU32(record + 68, bodyOffset);
+  PutU32(record + 72, bodySize);
 }
 
 // Writes the header and the directory, scrambling the directory block in place.
@@ -33,8 +27,8 @@ bool WriteArchiveHead(std::FILE* out, u8* directory, u32 count) {
   u8 header[ArchiveHeaderSize];
   std::memset(header, 0, sizeof(header));
   std::memcpy(header, "MFILE", 5);
-  PutU32Le(header + 16, ArchiveVersion);
-  PutU32Le(header + 20, count);
+  PutU32(header + 16, ArchiveVersion);
+  PutU32(header + 20, count);
   const std::size_t directoryBytes = static_cast<std::size_t>(count) * ArchiveEntrySize;
   ScrambleArchiveDirectory(directory, static_cast<u32>(directoryBytes));
   return std::fwrite(header, sizeof(header), 1, out) == 1 && std::fwrite(directory, directoryBytes, 1, out) == 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Crc32.h"
 #include "core/FormatKeys.h"
 #include "core/GameFile.h"
@@ -14,18 +15,6 @@ namespace {
 // The CRC routine takes a signed 32-bit length, so no payload is longer than that.
 constexpr u32 MaxPayloadLength = INT32_MAX;
 
-u32 ReadU32Le(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-
-void PutU32Le(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
-}
-
 struct CdataHeaderFields {
   u32 scheme;
   u32 key;
@@ -35,9 +24,9 @@ struct CdataHeaderFields {
 // Reads the 20-byte header; 0 when the magic is not "CDATA" or the scheme is unknown.
 i32 ReadCdataHeader(const u8* header, CdataHeaderFields* fields) {
   if (std::memcmp(header, "CDATA", 6) != 0) return 0;
-  fields->scheme = ReadU32Le(header + 8);
-  fields->key = ReadU32Le(header + 12);
-  fields->crc = ReadU32Le(header + 16);
+  fields->scheme = GetU32(header + 8);
+  fields->key = GetU32(header + 12);
+  fields->crc = GetU32(header + 16);
   return (fields->scheme == CdataSchemeMixed || fields->scheme == CdataSchemeFlat) ? 1 : 0;
 }
 
@@ -124,9 +113,9 @@ u8* WrapCdataImage(const u8* payload, u32 length, u32 key, i32 flat, u32* imageS
   ApplyKeystream(stored, length, key, flat != 0);
   std::memset(image, 0, CdataHeaderSize);
   std::memcpy(image, "CDATA", 5);
-  PutU32Le(image + 8, flat != 0 ? CdataSchemeFlat : CdataSchemeMixed);
-  PutU32Le(image + 12, key);
-  PutU32Le(image + 16, ComputeCrc32(stored, static_cast<i32>(length), 0));
+  PutU32(image + 8, flat != 0 ? CdataSchemeFlat : CdataSchemeMixed);
+  PutU32(image + 12, key);
+  PutU32(image + 16, ComputeCrc32(stored, static_cast<i32>(length), 0));
   if (imageSize != nullptr) *imageSize = length + CdataHeaderSize;
   return image;
 }

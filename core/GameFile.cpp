@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/FormatKeys.h"
 #include "core/Memory.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr std::size_t DiskPathSize = 4096;
 constexpr i64 MaxEntryIndex = 65536;
-
-u32 ReadU32Le(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -223,8 +219,8 @@ i32 MountArchive(const char* path) {
     std::fclose(stream);
     return 0;
   }
-  const u32 version = ReadU32Le(header + 16);
-  const i32 count = static_cast<i32>(ReadU32Le(header + 20));
+  const u32 version = GetU32(header + 16);
+  const i32 count = static_cast<i32>(GetU32(header + 20));
   // The magic is "MFILE" and a NUL; the directory must lie wholly inside the file.
   const i64 directoryBytes = static_cast<i64>(count) * ArchiveEntrySize;
   if (std::memcmp(header, "MFILE", 6) != 0 || version != ArchiveVersion || count <= 0 ||
@@ -246,8 +242,8 @@ i32 MountArchive(const char* path) {
   ArchiveEntry* directory = reinterpret_cast<ArchiveEntry*>(block);
   for (i32 i = 0; i < count; ++i) {
     u8* raw = block + static_cast<std::size_t>(i) * ArchiveEntrySize;
-    const i32 bodyOffset = static_cast<i32>(ReadU32Le(raw + 68));
-    const i32 bodySize = static_cast<i32>(ReadU32Le(raw + 72));
+    const i32 bodyOffset = static_cast<i32>(GetU32(raw + 68));
+    const i32 bodySize = static_cast<i32>(GetU32(raw + 72));
     if (bodyOffset < 0 || bodySize < 0 || std::memchr(raw, '\0', ArchiveNameSize) == nullptr) {
       MemFree(block);
       std::fclose(stream);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ByteOrder.h"
+
 namespace {
 
 // The keyed decoders keep the decoded bytes of the last copy window here, because the
@@ -92,11 +94,6 @@ i32 DecodeBlock(const u8* src, i32 packedSize, i32 dstCapacity, Output& output) 
     out += count;
   }
   return out;
-}
-
-void PutU16(u8* at, u32 value) {
-  at[0] = static_cast<u8>(value);
-  at[1] = static_cast<u8>(value >> 8);
 }
 
 }  // namespace

@@ -3,23 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "core/PackedBlock.h"
 
 namespace {
-
-void PutI32(u8* at, i32 value) {
-  const u32 v = static_cast<u32>(value);
-  at[0] = static_cast<u8>(v);
-  at[1] = static_cast<u8>(v >> 8);
-  at[2] = static_cast<u8>(v >> 16);
-  at[3] = static_cast<u8>(v >> 24);
-}
-
-i32 GetI32(const u8* at) {
-  return static_cast<i32>(static_cast<u32>(at[0]) | (static_cast<u32>(at[1]) << 8) |
-                          (static_cast<u32>(at[2]) << 16) | (static_cast<u32>(at[3]) << 24));
-}
 
 // The stored byte count of a block header: |L| when it fits one block, else -1.
 i32 BlockBytes(i32 length) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/ByteOrder.h"
 #include "core/Cdata.h"
 #include "core/Memory.h"
 
@@ -26,8 +27,6 @@ struct ScratchContainer {
 void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
-
-u32 ReadU32Le(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
 }  // namespace
 
@@ -52,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (fromMemory != nullptr) {
     Check(fromMemorySize == size - CdataHeaderSize);
-    const u32 scheme = ReadU32Le(data + 8);
+    const u32 scheme = GetU32(data + 8);
     u32 imageSize = 0;
     u8* image =
-        WrapCdataImage(fromMemory, fromMemorySize, ReadU32Le(data + 12), scheme == CdataSchemeFlat ? 1 : 0, &imageSize);
+        WrapCdataImage(fromMemory, fromMemorySize, GetU32(data + 12), scheme == CdataSchemeFlat ? 1 : 0, &imageSize);
     Check(image != nullptr && imageSize == size);
     // Bytes 6 and 7 of the magic field are not read; everything else comes back.
     Check(std::memcmp(image, data, 6) == 0 && std::memcmp(image + 8, data + 8, size - 8) == 0);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ByteOrder.h"
 #include "graphics/FrameComposition.h"
 #include "graphics/J24Sprite.h"
 #include "graphics/Palette.h"
@@ -13,8 +14,6 @@
 #include "graphics/ScreenFormat.h"
 
 namespace {
-
-u32 ReadU32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
 void InitColours() {
   static bool done = false;
@@ -32,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Headers that describe more than a few megabytes of pixels are valid but slow to decode;
   // the loader's own limits are tested elsewhere.
   if (size >= J24HeaderSize) {
-    const u64 w = ReadU32(data + 24);
-    const u64 h = ReadU32(data + 28);
-    const u64 n = ReadU32(data + 40);
-    const u64 border = ReadU32(data + 52);
+    const u64 w = GetU32(data + 24);
+    const u64 h = GetU32(data + 28);
+    const u64 n = GetU32(data + 40);
+    const u64 border = GetU32(data + 52);
     if (w > 4096 || h > 4096 || n > 256 || border > 16) return 0;
     if ((w + 2 * border + 8) * (h + 2 * border + 8) * n * 3 > (u64{1} << 24)) return 0;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "graphics/AssetFile.h"
 #include "graphics/ScreenFormat.h"
@@ -14,43 +15,24 @@ constexpr char kDepthMapMagic[9] = {'Z', '-', 'B', 'U', 'F', 'F', 'E', 'R', '\0'
 constexpr char kDepthFramesMagic[10] = {'Z', '-', 'B', 'U', 'F', 'F', 'E', 'R', 'S', '\0'};
 constexpr u32 kCameraFloats = 19;
 
-u32 ReadU32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-i32 ReadI32(const u8* p) { return static_cast<i32>(ReadU32(p)); }
-void WriteU32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
 // The camera's 19 fields in file order.
 void ReadCamera(const u8* p, TableCamera* camera) {
   f32 values[kCameraFloats];
-  for (u32 i = 0; i < kCameraFloats; ++i) {
-    const u32 bits = ReadU32(p + 4 * i);
-    std::memcpy(&values[i], &bits, 4);
-  }
+  for (u32 i = 0; i < kCameraFloats; ++i) values[i] = GetF32(p + 4 * i);
   std::memcpy(camera, values, sizeof values);
 }
 void WriteCamera(u8* p, const TableCamera* camera) {
   f32 values[kCameraFloats];
   std::memcpy(values, camera, sizeof values);
-  for (u32 i = 0; i < kCameraFloats; ++i) {
-    u32 bits;
-    std::memcpy(&bits, &values[i], 4);
-    WriteU32(p + 4 * i, bits);
-  }
+  for (u32 i = 0; i < kCameraFloats; ++i) PutF32(p + 4 * i, values[i]);
 }
 static_assert(sizeof(TableCamera) == kCameraFloats * sizeof(f32));
 
 void ReadCodes(const u8* p, u16* codes, u64 count) {
-  for (u64 i = 0; i < count; ++i) codes[i] = static_cast<u16>(p[2 * i] | (p[2 * i + 1] << 8));
+  for (u64 i = 0; i < count; ++i) codes[i] = GetU16(p + 2 * i);
 }
 void WriteCodes(u8* p, const u16* codes, u64 count) {
-  for (u64 i = 0; i < count; ++i) {
-    p[2 * i] = static_cast<u8>(codes[i]);
-    p[2 * i + 1] = static_cast<u8>(codes[i] >> 8);
-  }
+  for (u64 i = 0; i < count; ++i) PutU16(p + 2 * i, codes[i]);
 }
 
 i32 ToClampedInt(f64 v) {
@@ -135,15 +117,15 @@ i32 ParseDepthMap(const u8* bytes, u64 size, DepthMap* map) {
   *map = {};
   if (bytes == nullptr || size < DepthMapHeaderSize) return 0;
   if (std::memcmp(bytes, kDepthMapMagic, sizeof kDepthMapMagic) != 0) return 0;
-  const i32 width = ReadI32(bytes + 16);
-  const i32 height = ReadI32(bytes + 20);
+  const i32 width = GetI32(bytes + 16);
+  const i32 height = GetI32(bytes + 20);
   if (width < 1 || height < 1) return 0;
   DepthMap m = {};
   m.width = width;
   m.height = height;
   ReadCamera(bytes + 24, &m.camera);
-  m.xOrigin = ReadI32(bytes + 100);
-  m.yOrigin = ReadI32(bytes + 104);
+  m.xOrigin = GetI32(bytes + 100);
+  m.yOrigin = GetI32(bytes + 104);
   // The playfield map covers the whole design screen; sprites index it by screen pixel.
   if (width != static_cast<i32>(DesignWidth) || height != static_cast<i32>(DesignHeight) || m.xOrigin != 0 ||
       m.yOrigin != 0) {
@@ -175,11 +157,11 @@ i32 EncodeDepthMap(const DepthMap* map, u8** bytes, u32* size) {
   if (out == nullptr) return 0;
   std::memset(out, 0, DepthMapHeaderSize);
   std::memcpy(out, kDepthMapMagic, sizeof kDepthMapMagic);
-  WriteU32(out + 16, static_cast<u32>(map->width));
-  WriteU32(out + 20, static_cast<u32>(map->height));
+  PutU32(out + 16, static_cast<u32>(map->width));
+  PutU32(out + 20, static_cast<u32>(map->height));
   WriteCamera(out + 24, &map->camera);
-  WriteU32(out + 100, static_cast<u32>(map->xOrigin));
-  WriteU32(out + 104, static_cast<u32>(map->yOrigin));
+  PutU32(out + 100, static_cast<u32>(map->xOrigin));
+  PutU32(out + 104, static_cast<u32>(map->yOrigin));
   WriteCodes(out + DepthMapHeaderSize, map->data, count);
   *bytes = out;
   *size = static_cast<u32>(total);
@@ -198,13 +180,13 @@ i32 ParseDepthFrames(const u8* bytes, u64 size, DepthFrames* frames) {
   if (bytes == nullptr || size < DepthFramesHeaderSize) return 0;
   if (std::memcmp(bytes, kDepthFramesMagic, sizeof kDepthFramesMagic) != 0) return 0;
   DepthFrames f = {};
-  f.width = ReadI32(bytes + 16);
-  f.height = ReadI32(bytes + 20);
-  f.frameCount = ReadI32(bytes + 24);
+  f.width = GetI32(bytes + 16);
+  f.height = GetI32(bytes + 20);
+  f.frameCount = GetI32(bytes + 24);
   if (f.width < 1 || f.height < 1 || f.frameCount < 1 || f.frameCount > DepthFramesMax) return 0;
   ReadCamera(bytes + 28, &f.camera);
-  f.xOrigin = ReadI32(bytes + 104);
-  f.yOrigin = ReadI32(bytes + 108);
+  f.xOrigin = GetI32(bytes + 104);
+  f.yOrigin = GetI32(bytes + 108);
   if (!IsUsableCamera(&f.camera)) return 0;
   const u64 count = static_cast<u64>(f.width) * static_cast<u64>(f.height);
   if (count * 2 > 0x7FFFFFFFu) return 0;
@@ -259,12 +241,12 @@ i32 EncodeDepthFrames(const DepthFrames* frames, u8** bytes, u32* size) {
   if (out == nullptr) return 0;
   std::memset(out, 0, DepthFramesHeaderSize);
   std::memcpy(out, kDepthFramesMagic, sizeof kDepthFramesMagic);
-  WriteU32(out + 16, static_cast<u32>(frames->width));
-  WriteU32(out + 20, static_cast<u32>(frames->height));
-  WriteU32(out + 24, static_cast<u32>(frames->frameCount));
+  PutU32(out + 16, static_cast<u32>(frames->width));
+  PutU32(out + 20, static_cast<u32>(frames->height));
+  PutU32(out + 24, static_cast<u32>(frames->frameCount));
   WriteCamera(out + 28, &frames->camera);
-  WriteU32(out + 104, static_cast<u32>(frames->xOrigin));
-  WriteU32(out + 108, static_cast<u32>(frames->yOrigin));
+  PutU32(out + 104, static_cast<u32>(frames->xOrigin));
+  PutU32(out + 108, static_cast<u32>(frames->yOrigin));
   for (i32 k = 0; k < frames->frameCount; ++k) {
     WriteCodes(out + DepthFramesHeaderSize + static_cast<u64>(k) * count * 2, frames->frames[k], count);
   }

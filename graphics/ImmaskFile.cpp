@@ -1,6 +1,7 @@
 // IMMASK masks: raw or one packed block after a 44-byte header.
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "core/PackedBlock.h"
 #include "graphics/AssetFile.h"
@@ -8,14 +9,6 @@
 
 namespace {
 constexpr char kImmaskMagic[7] = {'I', 'M', 'M', 'A', 'S', 'K', '\0'};
-
-u32 ReadU32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-void WriteU32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
 
 // The most bytes a packed block of n bytes can yield: its longest item, a run of
 // PackedRunMax bytes, takes three bytes of input.
@@ -26,11 +19,11 @@ i32 ParseImmaskFile(Image8* image, const u8* bytes, u64 size) {
   *image = {};
   if (bytes == nullptr || size < ImmaskFileHeaderSize) return 0;
   if (std::memcmp(bytes, kImmaskMagic, sizeof kImmaskMagic) != 0) return 0;
-  const u32 version = ReadU32(bytes + 8);
-  const i64 width = static_cast<i32>(ReadU32(bytes + 12));
-  const i64 height = static_cast<i32>(ReadU32(bytes + 16));
-  const i64 dataSize = static_cast<i32>(ReadU32(bytes + 20));
-  const u32 packed = ReadU32(bytes + 24);
+  const u32 version = GetU32(bytes + 8);
+  const i64 width = static_cast<i32>(GetU32(bytes + 12));
+  const i64 height = static_cast<i32>(GetU32(bytes + 16));
+  const i64 dataSize = static_cast<i32>(GetU32(bytes + 20));
+  const u32 packed = GetU32(bytes + 24);
   if (version != 1 || packed > 1 || width < 1 || height < 1 || dataSize < 1) return 0;
   const u64 area = static_cast<u64>(width) * static_cast<u64>(height);
   if (static_cast<u64>(dataSize) > size - ImmaskFileHeaderSize) return 0;
@@ -78,11 +71,11 @@ i32 EncodeImmaskFile(const Image8* image, u32 packed, u8** bytes, u32* size) {
   }
   if (!storedPacked) std::memcpy(out + ImmaskFileHeaderSize, image->pixels, area);
   std::memcpy(out, kImmaskMagic, sizeof kImmaskMagic);
-  WriteU32(out + 8, 1);
-  WriteU32(out + 12, image->width);
-  WriteU32(out + 16, image->height);
-  WriteU32(out + 20, dataSize);
-  WriteU32(out + 24, storedPacked);
+  PutU32(out + 8, 1);
+  PutU32(out + 12, image->width);
+  PutU32(out + 16, image->height);
+  PutU32(out + 20, dataSize);
+  PutU32(out + 24, storedPacked);
   *bytes = out;
   *size = ImmaskFileHeaderSize + dataSize;
   return 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "graphics/Blitters.h"
 #include "graphics/FrameComposition.h"
@@ -19,15 +20,6 @@ u32 ResampleFillBlack = 0;
 namespace {
 
 constexpr char kJ24Magic[6] = {'S', 'P', 'R', '2', '4', '\0'};
-
-u32 ReadU32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-i32 ReadI32(const u8* p) { return static_cast<i32>(ReadU32(p)); }
-void PutU32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
 
 // The header fields as read.
 struct J24Header {
@@ -48,19 +40,19 @@ struct J24Header {
 
 J24Header ReadHeader(const u8* b) {
   J24Header h;
-  h.version = ReadU32(b + 8);
-  h.bitsPerPixel = ReadI32(b + 12);
-  h.valueA = ReadI32(b + 16);
-  h.valueB = ReadI32(b + 20);
-  h.frameWidth = ReadI32(b + 24);
-  h.frameHeight = ReadI32(b + 28);
-  h.x = ReadI32(b + 32);
-  h.y = ReadI32(b + 36);
-  h.frameCount = ReadI32(b + 40);
-  h.storage = ReadI32(b + 44);
-  h.keyColour = ReadU32(b + 48);
-  h.border = ReadI32(b + 52);
-  h.maskMode = ReadI32(b + 56);
+  h.version = GetU32(b + 8);
+  h.bitsPerPixel = GetI32(b + 12);
+  h.valueA = GetI32(b + 16);
+  h.valueB = GetI32(b + 20);
+  h.frameWidth = GetI32(b + 24);
+  h.frameHeight = GetI32(b + 28);
+  h.x = GetI32(b + 32);
+  h.y = GetI32(b + 36);
+  h.frameCount = GetI32(b + 40);
+  h.storage = GetI32(b + 44);
+  h.keyColour = GetU32(b + 48);
+  h.border = GetI32(b + 52);
+  h.maskMode = GetI32(b + 56);
   return h;
 }
 

@@ -2,36 +2,24 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "graphics/AssetFile.h"
 #include "graphics/Palette.h"
 
 namespace {
 constexpr char kScreenMagic[7] = {'S', 'C', 'R', 'E', 'E', 'N', '\0'};
-
-u32 ReadU16(const u8* p) { return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8); }
-u32 ReadU32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-void WriteU16(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-}
-void WriteU32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
 }  // namespace
 
 i32 ParseScreenFile(const u8* bytes, u64 size, u8* palette, ScreenPicture* picture) {
   *picture = {};
   if (bytes == nullptr || size < ScreenFileHeaderSize) return 0;
   if (std::memcmp(bytes + 1, kScreenMagic, sizeof kScreenMagic) != 0) return 0;
-  const u32 width = ReadU16(bytes + 16);
-  const u32 height = ReadU16(bytes + 18);
-  const u64 paletteOffset = ReadU32(bytes + 20);
-  const u64 pixelOffset = ReadU32(bytes + 28);
-  const u64 pixelSize = ReadU32(bytes + 32);
+  const u32 width = GetU16(bytes + 16);
+  const u32 height = GetU16(bytes + 18);
+  const u64 paletteOffset = GetU32(bytes + 20);
+  const u64 pixelOffset = GetU32(bytes + 28);
+  const u64 pixelSize = GetU32(bytes + 32);
   const u64 area = static_cast<u64>(width) * height;
   if (area == 0 || pixelSize != area) return 0;
   if (pixelOffset > size || pixelSize > size - pixelOffset) return 0;
@@ -61,11 +49,11 @@ i32 EncodeScreenFile(const ScreenPicture* picture, const u8* palette, u8** bytes
   if (out == nullptr) return 0;
   std::memset(out, 0, ScreenFileHeaderSize);
   std::memcpy(out + 1, kScreenMagic, sizeof kScreenMagic);
-  WriteU16(out + 16, picture->width);
-  WriteU16(out + 18, picture->height);
-  WriteU32(out + 20, ScreenFileHeaderSize);
-  WriteU32(out + 28, ScreenFileHeaderSize + PaletteBytes);
-  WriteU32(out + 32, static_cast<u32>(area));
+  PutU16(out + 16, picture->width);
+  PutU16(out + 18, picture->height);
+  PutU32(out + 20, ScreenFileHeaderSize);
+  PutU32(out + 28, ScreenFileHeaderSize + PaletteBytes);
+  PutU32(out + 32, static_cast<u32>(area));
   if (palette != nullptr) {
     std::memcpy(out + ScreenFileHeaderSize, palette, PaletteBytes);
   } else {

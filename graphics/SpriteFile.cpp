@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "core/PackedBlock.h"
 #include "graphics/Palette.h"
@@ -23,21 +24,6 @@ namespace {
 constexpr char kSpriteMagic[7] = {'S', 'P', 'R', 'I', 'T', 'E', '\0'};
 constexpr u32 kReservedWordsOffset = 64;
 constexpr u32 kFrameReservedOffset = 51;
-
-u32 ReadU16(const u8* p) { return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8); }
-u32 ReadU32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-i32 ReadI32(const u8* p) { return static_cast<i32>(ReadU32(p)); }
-
-void PutU16(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-}
-void PutU32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
 
 // Frees what the record owns without touching the instances (for records being built).
 void ReleaseSpriteContents(SpriteObject* object) {
@@ -190,12 +176,12 @@ i32 ParseSpriteBody(SpriteObject* s, const u8* bytes, u64 size) {
   for (i32 i = 0; i < s->frameCount; ++i, at += SpriteFrameRecordSize) {
     const u8* r = bytes + at;
     SpriteFrame& f = s->frames[i];
-    f.width = ReadI32(r + 0);
-    f.height = ReadI32(r + 4);
-    f.hotspotX = ReadI32(r + 8);
-    f.hotspotY = ReadI32(r + 12);
-    f.pixelCount = ReadI32(r + 16);
-    f.storedSize = ReadI32(r + 20);
+    f.width = GetI32(r + 0);
+    f.height = GetI32(r + 4);
+    f.hotspotX = GetI32(r + 8);
+    f.hotspotY = GetI32(r + 12);
+    f.pixelCount = GetI32(r + 16);
+    f.storedSize = GetI32(r + 20);
     f.keyIndex = r[48];
     f.deltaKey = r[49];
     f.storedRaw = r[50];
@@ -319,14 +305,14 @@ i32 ParseSpriteFile(SpriteObject* object, const u8* bytes, u64 size) {
   if (std::memcmp(bytes, kSpriteMagic, sizeof kSpriteMagic) != 0) return 0;
   SpriteObject s = {};
   std::memcpy(s.magic, bytes, sizeof s.magic);
-  s.version = ReadU32(bytes + 8);
-  s.frameCount = ReadI32(bytes + 12);
-  s.bitsPerPixel = static_cast<u16>(ReadU16(bytes + 16));
-  s.paletteDepth = static_cast<u16>(ReadU16(bytes + 18));
-  s.paletteCount = ReadI32(bytes + 20);
-  s.packMode = ReadU32(bytes + 24);
-  s.inverseTableSize = ReadI32(bytes + 48);
-  for (i32 i = 0; i < SpriteReservedWords; ++i) s.reserved[i] = ReadU32(bytes + kReservedWordsOffset + 4 * i);
+  s.version = GetU32(bytes + 8);
+  s.frameCount = GetI32(bytes + 12);
+  s.bitsPerPixel = GetU16(bytes + 16);
+  s.paletteDepth = GetU16(bytes + 18);
+  s.paletteCount = GetI32(bytes + 20);
+  s.packMode = GetU32(bytes + 24);
+  s.inverseTableSize = GetI32(bytes + 48);
+  for (i32 i = 0; i < SpriteReservedWords; ++i) s.reserved[i] = GetU32(bytes + kReservedWordsOffset + 4 * i);
   if (s.version != 1 || s.bitsPerPixel != 8 || s.frameCount < 1 || s.paletteCount < 0 ||
       s.packMode > SpritePackDelta) {
     return 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "platform/Audio.h"
 
 namespace platform {
@@ -14,7 +15,7 @@ inline f32 SampleAt(const SoundBufferState& b, u32 frame, u32 channel) {
   const u32 index = frame * b.format.channels + channel;
   if (b.format.bitsPerSample == 8) return static_cast<f32>((static_cast<i32>(b.data[index]) - 128) * 256);
   const u8* p = b.data + 2 * static_cast<std::size_t>(index);
-  return static_cast<f32>(static_cast<i16>(static_cast<u16>(p[0] | (p[1] << 8))));
+  return static_cast<f32>(GetI16(p));
 }
 
 // Adds frames frames of one buffer into acc (interleaved left, right).

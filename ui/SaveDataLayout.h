@@ -1,7 +1,8 @@
-// Byte layout of the save-data file and its records: offsets, and the little-endian readers
-// and writers of each field. Used by the save-data code only.
+// Byte layout of the save-data file and its records: offsets, and the packing of each record
+// field by field. Used by the save-data code only.
 #pragma once
 
+#include "core/ByteOrder.h"
 #include "core/Types.h"
 #include "ui/SaveData.h"
 
@@ -18,18 +19,6 @@ inline constexpr i32 SaveOffsetHighScores = 816;
 inline constexpr i32 HighScoreEntryBytes = 104;
 inline constexpr i32 CheckpointBytes = 296;
 inline constexpr i32 CheckpointCrcOffset = 292;
-
-inline u32 GetU32(const u8* p) {
-  return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-         (static_cast<u32>(p[3]) << 24);
-}
-
-inline void PutU32(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
-}
 
 inline void PackHighScoreEntry(const HighScoreEntry* row, u8* out) {
   std::memcpy(out, row->Name, sizeof(row->Name));

@@ -1,5 +1,6 @@
 #include "ui/ScoreSubmission.h"
 
+#include "core/ByteOrder.h"
 #include "core/Crc32.h"
 #include "core/FormatKeys.h"
 #include "platform/System.h"
@@ -9,12 +10,6 @@
 #include <cstring>
 
 namespace {
-void PutU32(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-  p[2] = static_cast<u8>(v >> 16);
-  p[3] = static_cast<u8>(v >> 24);
-}
 
 constexpr i32 SubmissionTextClearSize = 212;
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FileTestKit.h"
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 
 namespace {
@@ -28,10 +29,6 @@ Bytes LoadOrEmpty(const char* name) {
   Bytes b = LoadThroughLayer(name, &ok);
   EXPECT_TRUE(ok) << name;
   return b;
-}
-
-void PutU32(Bytes& b, std::size_t at, u32 v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<u8>(v >> (8 * k));
 }
 
 // An archive image edited as plain directory records: the directory is unscrambled for the
@@ -192,13 +189,13 @@ TEST_F(GameFileTest, RefusedArchivesLeaveTheirSlotFree) {
   };
   cases.push_back({"magic MFILE followed by a further letter", header([](Bytes& b) { b[5] = 'X'; })});
   cases.push_back({"magic cut short", header([](Bytes& b) { b[4] = 0; })});
-  cases.push_back({"version 255", header([](Bytes& b) { PutU32(b, 16, 255); })});
-  cases.push_back({"version 257", header([](Bytes& b) { PutU32(b, 16, 257); })});
-  cases.push_back({"count 0", header([](Bytes& b) { PutU32(b, 20, 0); })});
-  cases.push_back({"negative count", header([](Bytes& b) { PutU32(b, 20, 0xFFFFFFFFu); })});
+  cases.push_back({"version 255", header([](Bytes& b) { PutU32(b.data() + 16, 255); })});
+  cases.push_back({"version 257", header([](Bytes& b) { PutU32(b.data() + 16, 257); })});
+  cases.push_back({"count 0", header([](Bytes& b) { PutU32(b.data() + 20, 0); })});
+  cases.push_back({"negative count", header([](Bytes& b) { PutU32(b.data() + 20, 0xFFFFFFFFu); })});
   cases.push_back({"count past the end of the file",
-                   header([&](Bytes& b) { PutU32(b, 20, static_cast<u32>(b.size() / 96 + 1)); })});
-  cases.push_back({"huge count", header([](Bytes& b) { PutU32(b, 20, 0x7FFFFFFFu); })});
+                   header([&](Bytes& b) { PutU32(b.data() + 20, static_cast<u32>(b.size() / 96 + 1)); })});
+  cases.push_back({"huge count", header([](Bytes& b) { PutU32(b.data() + 20, 0x7FFFFFFFu); })});
   cases.push_back({"header cut short", Bytes(good.begin(), good.begin() + 200)});
   cases.push_back({"directory cut short", Bytes(good.begin(), good.begin() + ArchiveHeaderSize + 100)});
   cases.push_back({"negative body size", EditArchive(good, count, [](Bytes&, u8* d) {

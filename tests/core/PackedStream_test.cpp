@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ByteOrder.h"
 #include "core/PackedBlock.h"
 
 namespace {
@@ -59,14 +60,9 @@ Bytes SampleFile(i32 n, u32 seed) {
   return b;
 }
 
-void PutI32(Bytes& out, i32 value) {
-  const u32 v = static_cast<u32>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
-}
-
-i32 GetI32(const Bytes& b, std::size_t at) {
-  return static_cast<i32>(static_cast<u32>(b[at]) | (static_cast<u32>(b[at + 1]) << 8) |
-                          (static_cast<u32>(b[at + 2]) << 16) | (static_cast<u32>(b[at + 3]) << 24));
+void AppendI32(Bytes& out, i32 value) {
+  out.resize(out.size() + 4);
+  PutI32(out.data() + out.size() - 4, value);
 }
 
 // The block lengths of a stream up to its end mark; the position after the end mark is
@@ -75,7 +71,7 @@ std::vector<i32> BlockLengths(const Bytes& stream, std::size_t* end) {
   std::vector<i32> lengths;
   std::size_t at = 0;
   while (at + 4 <= stream.size()) {
-    const i32 length = GetI32(stream, at);
+    const i32 length = GetI32(stream.data() + at);
     at += 4;
     if (length == 0) {
       *end = at;
@@ -94,10 +90,10 @@ Bytes StreamOf(const std::vector<Bytes>& blocks) {
   for (const Bytes& block : blocks) {
     Bytes packed(block.size());
     const i32 length = PackBlock(block.data(), static_cast<i32>(block.size()), packed.data());
-    PutI32(stream, length);
+    AppendI32(stream, length);
     stream.insert(stream.end(), packed.begin(), packed.begin() + (length < 0 ? -length : length));
   }
-  PutI32(stream, 0);
+  AppendI32(stream, 0);
   return stream;
 }
 
@@ -140,32 +136,32 @@ TEST_F(PackedStreamFiles, RoundTripsFilesOfEverySize) {
 TEST_F(PackedStreamFiles, DamagedStreamsAreRefused) {
   const Bytes block = SampleFile(3000, 1);
   const Bytes good = StreamOf({block, Bytes(100, 7)});
-  ASSERT_GT(GetI32(good, 0), 0) << "the first block must be a packed one";
+  ASSERT_GT(GetI32(good.data()), 0) << "the first block must be a packed one";
   struct Case {
     const char* name;
     Bytes stream;
   };
   Bytes noEndMark(good.begin(), good.end() - 4);
-  Bytes cutBlock(good.begin(), good.begin() + 4 + GetI32(good, 0) / 2);
+  Bytes cutBlock(good.begin(), good.begin() + 4 + GetI32(good.data()) / 2);
   Bytes damagedBlock = good;
   damagedBlock[4] = 0xFF;  // every item of the first group becomes a coded one
   damagedBlock[5] = 0xFF;
   Bytes tooLong;
-  PutI32(tooLong, 16385);
+  AppendI32(tooLong, 16385);
   tooLong.resize(tooLong.size() + 16385, 0);
-  PutI32(tooLong, 0);
+  AppendI32(tooLong, 0);
   Bytes storedTooLong;
-  PutI32(storedTooLong, -16385);
+  AppendI32(storedTooLong, -16385);
   storedTooLong.resize(storedTooLong.size() + 16385, 0);
-  PutI32(storedTooLong, 0);
+  AppendI32(storedTooLong, 0);
   Bytes lowest;
-  PutI32(lowest, INT_MIN);
-  PutI32(lowest, 0);
+  AppendI32(lowest, INT_MIN);
+  AppendI32(lowest, 0);
   Bytes blockOverBlockSize;  // four runs of 4114 bytes: more than one block holds
-  PutI32(blockOverBlockSize, 14);
+  AppendI32(blockOverBlockSize, 14);
   blockOverBlockSize.insert(blockOverBlockSize.end(), {0x00, 0xF0});
   for (int i = 0; i < 4; ++i) blockOverBlockSize.insert(blockOverBlockSize.end(), {0x1F, 0xFF, 0x00});
-  PutI32(blockOverBlockSize, 0);
+  AppendI32(blockOverBlockSize, 0);
   const Case cases[] = {
       {"empty file", {}},
       {"no end mark", noEndMark},

@@ -1,15 +1,13 @@
 // ov2tool asset png --ball and --text: the rolling ball at several poses and sizes and the
 // info-panel digits of each screen width, as the game's loaders and instance drawing show them.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "AssetToolKit.h"
 #include "BallFontFixtures.h"
 #include "GraphicsFixtures.h"
 #include "core/Memory.h"
@@ -24,53 +22,7 @@ using namespace balltest;
 
 namespace {
 
-int RunTool(const std::vector<std::string>& args) {
-  const std::string tool = std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool";
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(tool.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct Png {
-  u32 width = 0, height = 0;
-  std::vector<u8> rgb;
-  u32 At(u32 x, u32 y) const {
-    const u8* p = &rgb[(static_cast<u64>(y) * width + x) * 3];
-    return (static_cast<u32>(p[0]) << 16) | (p[1] << 8) | p[2];
-  }
-  std::vector<u32> Cell(u32 left, u32 top, u32 w, u32 h) const {
-    std::vector<u32> cell;
-    for (u32 y = top; y < top + h; ++y) {
-      for (u32 x = left; x < left + w; ++x) cell.push_back(At(x, y));
-    }
-    return cell;
-  }
-};
-
-Png ReadPng(const std::string& path) {
-  Png out;
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Png{};
-  out.width = image.width;
-  out.height = image.height;
-  return out;
-}
-
 u32 Grey(u32 v) { return (v << 16) | (v << 8) | v; }
-constexpr u32 kBackground = 0x0040A0u;
 
 constexpr u8 kShade = 120;
 u8 Blend(u32 d, u32 t) { return static_cast<u8>(t + 100 - d / 8); }
@@ -88,36 +40,15 @@ class AssetBallText : public ::testing::Test {
     palette_[200 * 3 + 1] = 0x40;
     palette_[200 * 3 + 2] = 0xA0;
     WriteAsset("RES\\TABLES\\P_FIELD.PAL", Bytes(palette_, palette_ + 768));
-    Bytes table(BallBlendTableSize);
-    for (u32 i = 0; i < BallBlendTableSize; ++i) table[i] = Blend(i >> 8, i & 0xFF);
-    u8* bytes = nullptr;
-    u32 size = 0;
-    ASSERT_EQ(EncodeMapsFile(table.data(), &bytes, &size), 1);
-    WriteAsset(BallBlendFileName, TakeBytes(bytes, size));
+    const Bytes blend = EncodeBlendTable(Blend);
+    ASSERT_FALSE(blend.empty());
+    WriteAsset(BallBlendFileName, blend);
     ScreenPicture map = MakeMapPicture(16, 16, [](u32 x, u32 y) { return Texel(x, y); });
     WriteAsset(BallMapFileName, EncodeScreen(map));
     FreeScreenPicture(&map);
-
-    SpriteObject ball{};
-    std::memcpy(ball.magic, "SPRITE", 7);
-    ball.version = 1;
-    ball.bitsPerPixel = 8;
-    ball.paletteDepth = 1;
-    ball.paletteCount = 1;
-    ASSERT_EQ(AllocFrameTable(&ball, 1), 1);
-    SpriteFrame& f = ball.frames[0];
-    f.width = 53;
-    f.height = 67;
-    f.pixelCount = f.storedSize = 53 * 67;
-    f.pixels = static_cast<u8*>(MemAlloc(53 * 67));
-    for (i32 y = 0; y < 67; ++y) {
-      for (i32 x = 0; x < 53; ++x) f.pixels[y * 53 + x] = std::hypot(x - 26, y - 33) <= 21.0 ? kShade : 0;
-    }
-    ball.palette = static_cast<u8*>(MemAlloc(768));
-    std::memcpy(ball.palette, palette_, 768);
-    ASSERT_EQ(EncodeSpriteFile(&ball, 1, 1, nullptr, 0, &bytes, &size), 1);
-    FreeSprite(&ball);
-    WriteAsset(BallSpriteFileName, TakeBytes(bytes, size));
+    const Bytes ball = EncodeDiscSprite({53, 67, 0, 0, 26, 33, 21.0, kShade}, palette_, 1);
+    ASSERT_FALSE(ball.empty());
+    WriteAsset(BallSpriteFileName, ball);
   }
   void TearDown() override { ResetBallFontState(); }
 
@@ -144,8 +75,8 @@ TEST_F(AssetBallText, TheBallSheetShowsPosesAlongAndSizesDown) {
   const u32 cellH = 67 + 4;
   ASSERT_EQ(sheet.width, cellW * 6);
   ASSERT_EQ(sheet.height, cellH * 4);
-  EXPECT_EQ(sheet.At(0, 0), kBackground);
-  EXPECT_EQ(sheet.At(2, 2), kBackground) << "the key around the ball";
+  EXPECT_EQ(sheet.At(0, 0), kSheetBackground);
+  EXPECT_EQ(sheet.At(2, 2), kSheetBackground) << "the key around the ball";
   const u32 cx = 2 + 26;
   const u32 cy = 2 + 33;
   // Row 0 has no texture: six plain spheres.
@@ -181,7 +112,7 @@ TEST_F(AssetBallText, TheBallSheetInTheSmallModeUsesTheResampledSprite) {
   ASSERT_EQ(sheet.height, cellH * 4);
   EXPECT_EQ(sheet.At(2 + 17, 2 + 21), Grey(kShade));
   EXPECT_EQ(sheet.At(2 + 17, 3 * cellH + 2 + 21), Grey(Blend(kShade, Texel(8, 8))));
-  EXPECT_EQ(sheet.At(2 + 17 + 14, 2 + 21), kBackground) << "cut to the measured circle";
+  EXPECT_EQ(sheet.At(2 + 17 + 14, 2 + 21), kSheetBackground) << "cut to the measured circle";
 }
 
 TEST_F(AssetBallText, InfoPanelDigitsInEachScreenWidth) {
@@ -224,7 +155,7 @@ TEST_F(AssetBallText, InfoPanelDigitsInEachScreenWidth) {
     EXPECT_EQ(bottom, static_cast<u32>(4 + c.font->glyphHeight - 1)) << c.width;
     const u8 one = StripColour(c.font->characters, '1');
     if (std::strcmp(c.bits, "16") != 0) {
-      EXPECT_EQ(background, kBackground) << c.width;
+      EXPECT_EQ(background, kSheetBackground) << c.width;
       EXPECT_EQ(png.At(4, 5), Grey(one)) << c.width;
     }
   }

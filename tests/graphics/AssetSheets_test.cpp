@@ -1,14 +1,12 @@
 // ov2tool asset png on SPRITE and ".J24" files: one frame, or every frame on a sheet, as the
 // game's loaders make them for the display mode.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "AssetToolKit.h"
 #include "GraphicsFixtures.h"
 #include "SpriteFixtures.h"
 #include "core/Memory.h"
@@ -18,50 +16,7 @@
 
 namespace {
 
-int RunTool(const std::vector<std::string>& args) {
-  const std::string tool = std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool";
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(tool.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct Png {
-  u32 width = 0, height = 0;
-  std::vector<u8> rgb;
-  u32 At(u32 x, u32 y) const {
-    const u8* p = &rgb[(static_cast<u64>(y) * width + x) * 3];
-    return (static_cast<u32>(p[0]) << 16) | (p[1] << 8) | p[2];
-  }
-};
-
-Png ReadPng(const std::string& path) {
-  Png out;
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Png{};
-  out.width = image.width;
-  out.height = image.height;
-  return out;
-}
-
-constexpr u32 kSheetBackground = 0x0040A0u;
 constexpr u32 kSheetSeparator = 0x404040u;
-
-u32 Colour(const u8* palette, u32 index) {
-  return (static_cast<u32>(palette[index * 3]) << 16) | (palette[index * 3 + 1] << 8) | palette[index * 3 + 2];
-}
 
 class AssetSheets : public ::testing::Test {
  protected:
@@ -89,17 +44,17 @@ TEST_F(AssetSheets, SpriteFramesAloneAndOnASheet) {
   const Png one = ReadPng("one.png");
   ASSERT_EQ(one.width, 6u);
   ASSERT_EQ(one.height, 4u);
-  EXPECT_EQ(one.At(2, 1), Colour(palette_, 41));
-  EXPECT_EQ(one.At(3, 2), Colour(palette_, 41));
+  EXPECT_EQ(one.At(2, 1), PaletteColour(palette_, 41));
+  EXPECT_EQ(one.At(3, 2), PaletteColour(palette_, 41));
   EXPECT_EQ(one.At(0, 0), kSheetBackground) << "key pixels are transparent";
 
   ASSERT_EQ(RunTool({"asset", "png", "RES\\ANIM\\SHIP.IMG", "sheet.png"}), 0);
   const Png sheet = ReadPng("sheet.png");
   ASSERT_EQ(sheet.width, 2u * 7 - 1);  // two columns of cells for three frames
   ASSERT_EQ(sheet.height, 2u * 5 - 1);
-  EXPECT_EQ(sheet.At(1, 1), Colour(palette_, 40));
-  EXPECT_EQ(sheet.At(7 + 2, 1), Colour(palette_, 41));
-  EXPECT_EQ(sheet.At(3, 5 + 1), Colour(palette_, 42));
+  EXPECT_EQ(sheet.At(1, 1), PaletteColour(palette_, 40));
+  EXPECT_EQ(sheet.At(7 + 2, 1), PaletteColour(palette_, 41));
+  EXPECT_EQ(sheet.At(3, 5 + 1), PaletteColour(palette_, 42));
   EXPECT_EQ(sheet.At(6, 0), kSheetSeparator);
   EXPECT_EQ(sheet.At(7 + 1, 5 + 1), kSheetBackground) << "the empty fourth cell";
 

@@ -44,13 +44,9 @@ class BallAndPanelDrawTest : public ::testing::Test {
   void SetUpBall(u32 pixelMode) {
     SetScreen(1024, 768, pixelMode);
     ASSERT_EQ(InitRenderer(), 1);
-    Bytes table(BallBlendTableSize);
-    for (u32 i = 0; i < BallBlendTableSize; ++i) table[i] = Blend(i >> 8, i & 0xFF);
-    u8* bytes = nullptr;
-    u32 size = 0;
-    ASSERT_EQ(EncodeMapsFile(table.data(), &bytes, &size), 1);
-    WriteAsset(BallBlendFileName, bytes, size);
-    MemFree(bytes);
+    const Bytes blend = EncodeBlendTable(Blend);
+    ASSERT_FALSE(blend.empty());
+    WriteAsset(BallBlendFileName, blend);
     ASSERT_EQ(ReadMapsFile(BallBlendFileName, BallBlendTable), 1);
 
     ScreenPicture map = MakeMapPicture(16, 16, [](u32 x, u32 y) { return 16 + x + 16 * y; });
@@ -58,32 +54,11 @@ class BallAndPanelDrawTest : public ::testing::Test {
     FreeScreenPicture(&map);
     ASSERT_EQ(LoadBallMap(0, BallMapFileName), 1);
 
-    SpriteObject ball{};
-    std::memcpy(ball.magic, "SPRITE", 7);
-    ball.version = 1;
-    ball.bitsPerPixel = 8;
-    ball.paletteDepth = 1;
-    ball.paletteCount = 1;
-    ASSERT_EQ(AllocFrameTable(&ball, 1), 1);
-    SpriteFrame& f = ball.frames[0];
-    f.width = f.height = kBallSize;
-    f.hotspotX = f.hotspotY = kBallCentre;
-    f.pixelCount = f.storedSize = kBallSize * kBallSize;
-    f.pixels = static_cast<u8*>(MemAlloc(static_cast<u64>(f.pixelCount)));
-    for (i32 y = 0; y < kBallSize; ++y) {
-      for (i32 x = 0; x < kBallSize; ++x) {
-        const bool inside = std::hypot(x - kBallCentre, y - kBallCentre) <= 20.0;
-        f.pixels[y * kBallSize + x] = inside ? kShade : 0;
-      }
-    }
-    ball.palette = static_cast<u8*>(MemAlloc(SpritePaletteSize));
-    std::memcpy(ball.palette, GamePalette, SpritePaletteSize);
-    u8* file = nullptr;
-    u32 fileSize = 0;
-    ASSERT_EQ(EncodeSpriteFile(&ball, 0, 1, nullptr, 0, &file, &fileSize), 1);
-    FreeSprite(&ball);
-    WriteAsset(BallSpriteFileName, file, fileSize);
-    MemFree(file);
+    const Bytes ball =
+        EncodeDiscSprite({kBallSize, kBallSize, kBallCentre, kBallCentre, kBallCentre, kBallCentre, 20.0, kShade},
+                         GamePalette, 0);
+    ASSERT_FALSE(ball.empty());
+    WriteAsset(BallSpriteFileName, ball);
     ASSERT_EQ(LoadBallSprite(&SpriteObjects[0], BallSpriteFileName), 1);
 
     screen_.assign(static_cast<std::size_t>(Screen.width) * Screen.height * Screen.bytesPerPixel, 0);

@@ -38,6 +38,18 @@ ScreenPicture MakeMapPicture(u32 width, u32 height, F value) {
 }
 Bytes EncodeScreen(const ScreenPicture& picture);
 
+// The ball's blend table file: entry (d << 8) | t is blend(d, t).
+Bytes EncodeBlendTable(u8 (*blend)(u32 d, u32 t));
+
+// A one-frame SPRITE file (palette depth 1, `palette` of 768 bytes): a width x height frame
+// with its hotspot, `shade` within `radius` of (centreX, centreY) and key 0 around it.
+struct DiscSprite {
+  i32 width, height, hotspotX, hotspotY, centreX, centreY;
+  f64 radius;
+  u8 shade;
+};
+Bytes EncodeDiscSprite(const DiscSprite& disc, const u8* palette, u32 packMode);
+
 // A font strip for a table: glyph i (in table order) is filled with colour 20 + i, except its
 // top-left pixel, which is transparent (0). `height` rows.
 Bytes MakeStripPixels(const FontCharacter* table, u32 height);

@@ -1,13 +1,16 @@
 #include "BallFontFixtures.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "GraphicsFixtures.h"
 #include "core/Memory.h"
 #include "graphics/FontStrip.h"
+#include "graphics/MapsFile.h"
 #include "graphics/Palette.h"
 #include "graphics/RollingBall.h"
 #include "graphics/ScreenFormat.h"
+#include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "graphics/TextSprite.h"
 
@@ -97,6 +100,46 @@ u8 StripColour(const FontCharacter* table, u8 character) {
     if (entry->character == character) return colour;
   }
   return 0;
+}
+
+Bytes EncodeBlendTable(u8 (*blend)(u32 d, u32 t)) {
+  Bytes table(BallBlendTableSize);
+  for (u32 i = 0; i < BallBlendTableSize; ++i) table[i] = blend(i >> 8, i & 0xFF);
+  u8* bytes = nullptr;
+  u32 size = 0;
+  if (EncodeMapsFile(table.data(), &bytes, &size) != 1) return {};
+  return TakeBytes(bytes, size);
+}
+
+Bytes EncodeDiscSprite(const DiscSprite& disc, const u8* palette, u32 packMode) {
+  SpriteObject sprite{};
+  std::memcpy(sprite.magic, "SPRITE", 7);
+  sprite.version = 1;
+  sprite.bitsPerPixel = 8;
+  sprite.paletteDepth = 1;
+  sprite.paletteCount = 1;
+  if (AllocFrameTable(&sprite, 1) != 1) return {};
+  SpriteFrame& f = sprite.frames[0];
+  f.width = disc.width;
+  f.height = disc.height;
+  f.hotspotX = disc.hotspotX;
+  f.hotspotY = disc.hotspotY;
+  f.pixelCount = f.storedSize = disc.width * disc.height;
+  f.pixels = static_cast<u8*>(MemAlloc(static_cast<u64>(f.pixelCount)));
+  for (i32 y = 0; y < disc.height; ++y) {
+    for (i32 x = 0; x < disc.width; ++x) {
+      const bool inside = std::hypot(x - disc.centreX, y - disc.centreY) <= disc.radius;
+      f.pixels[y * disc.width + x] = inside ? disc.shade : 0;
+    }
+  }
+  sprite.palette = static_cast<u8*>(MemAlloc(SpritePaletteSize));
+  std::memcpy(sprite.palette, palette, SpritePaletteSize);
+  u8* bytes = nullptr;
+  u32 size = 0;
+  const i32 ok = EncodeSpriteFile(&sprite, packMode, 1, nullptr, 0, &bytes, &size);
+  FreeSprite(&sprite);
+  if (ok != 1) return {};
+  return TakeBytes(bytes, size);
 }
 
 }  // namespace balltest

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GraphicsFixtures.h"
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 
 namespace {
@@ -76,14 +77,6 @@ DepthFrames MakeFrames(i32 width, i32 height, i32 count, i32 xOrigin, i32 yOrigi
   return f;
 }
 
-void PutU32(std::vector<u8>& b, u32 at, u32 v) {
-  for (u32 i = 0; i < 4; ++i) b.at(at + i) = static_cast<u8>(v >> (8 * i));
-}
-void PutF32(std::vector<u8>& b, u32 at, f32 v) {
-  u32 bits;
-  std::memcpy(&bits, &v, 4);
-  PutU32(b, at, bits);
-}
 }  // namespace
 
 TEST(ProjectToScreen, ProjectsPointsInFrontOfTheCamera) {
@@ -171,14 +164,14 @@ TEST(DepthMapFile, RefusesWhatCannotBeUsed) {
   };
   edit("bad magic", [](std::vector<u8>& b) { b.at(2) = 'X'; });
   edit("frames magic", [](std::vector<u8>& b) { b.at(8) = 'S'; });
-  edit("width 0", [](std::vector<u8>& b) { PutU32(b, 16, 0); });
-  edit("negative height", [](std::vector<u8>& b) { PutU32(b, 20, 0xFFFFFFFFu); });
-  edit("not the design width", [](std::vector<u8>& b) { PutU32(b, 16, 1023); });
-  edit("not the design height", [](std::vector<u8>& b) { PutU32(b, 20, 384); });
-  edit("not at the origin", [](std::vector<u8>& b) { PutU32(b, 100, 1); });
-  edit("focal factor not finite", [](std::vector<u8>& b) { PutF32(b, 24, std::numeric_limits<f32>::infinity()); });
-  edit("transform not a number", [](std::vector<u8>& b) { PutF32(b, 60, std::numeric_limits<f32>::quiet_NaN()); });
-  edit("the two depths equal", [](std::vector<u8>& b) { PutF32(b, 92, -1000); });
+  edit("width 0", [](std::vector<u8>& b) { PutU32(b.data() + 16, 0); });
+  edit("negative height", [](std::vector<u8>& b) { PutU32(b.data() + 20, 0xFFFFFFFFu); });
+  edit("not the design width", [](std::vector<u8>& b) { PutU32(b.data() + 16, 1023); });
+  edit("not the design height", [](std::vector<u8>& b) { PutU32(b.data() + 20, 384); });
+  edit("not at the origin", [](std::vector<u8>& b) { PutU32(b.data() + 100, 1); });
+  edit("focal factor not finite", [](std::vector<u8>& b) { PutF32(b.data() + 24, std::numeric_limits<f32>::infinity()); });
+  edit("transform not a number", [](std::vector<u8>& b) { PutF32(b.data() + 60, std::numeric_limits<f32>::quiet_NaN()); });
+  edit("the two depths equal", [](std::vector<u8>& b) { PutF32(b.data() + 92, -1000); });
   cases.push_back({"codes cut short", std::vector<u8>(good.begin(), good.end() - 1)});
   cases.push_back({"header cut short", std::vector<u8>(good.begin(), good.begin() + 107)});
   for (const Case& c : cases) {
@@ -281,15 +274,15 @@ TEST(DepthFramesFile, FrameCountAndSizeLimits) {
     cases.push_back({name, b});
   };
   edit("65 frames", [](std::vector<u8>& b) {
-    PutU32(b, 24, 65);
+    PutU32(b.data() + 24, 65);
     b.resize(b.size() + 8);
   });
-  edit("no frames", [](std::vector<u8>& b) { PutU32(b, 24, 0); });
+  edit("no frames", [](std::vector<u8>& b) { PutU32(b.data() + 24, 0); });
   edit("map magic", [](std::vector<u8>& b) { b.at(8) = 0; });
-  edit("equal depths", [](std::vector<u8>& b) { PutF32(b, 100, -100); });
+  edit("equal depths", [](std::vector<u8>& b) { PutF32(b.data() + 100, -100); });
   edit("huge frames", [](std::vector<u8>& b) {
-    PutU32(b, 16, 0x7FFFFFFF);
-    PutU32(b, 20, 0x7FFFFFFF);
+    PutU32(b.data() + 16, 0x7FFFFFFF);
+    PutU32(b.data() + 20, 0x7FFFFFFF);
   });
   cases.push_back({"last frame cut short", std::vector<u8>(file.begin(), file.end() - 1)});
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "SpriteFixtures.h"
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "graphics/FrameComposition.h"
 #include "graphics/Palette.h"
@@ -19,10 +20,6 @@ using namespace spritetest;
 namespace {
 
 constexpr u32 kKey = 0x00FF00FFu;  // magenta marks transparent pixels in the files below
-
-void PutU32(Bytes& b, std::size_t at, u32 v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<u8>(v >> (8 * i));
-}
 
 bool IsEmpty(const J24Sprite& s) {
   J24Sprite zero = {};
@@ -166,24 +163,24 @@ TEST_F(J24Test, RefusesBadHeadersAndShortFiles) {
       {"short header", &raw, [](Bytes& b) { b.resize(311); }},
       {"magic", &raw, [](Bytes& b) { b[3] = '5'; }},
       {"magic without NUL", &raw, [](Bytes& b) { b[5] = '!'; }},
-      {"version", &raw, [](Bytes& b) { PutU32(b, 8, 2); }},
-      {"bits per pixel", &raw, [](Bytes& b) { PutU32(b, 12, 32); }},
-      {"value A", &raw, [](Bytes& b) { PutU32(b, 16, 0); }},
-      {"value B", &raw, [](Bytes& b) { PutU32(b, 20, static_cast<u32>(-1)); }},
-      {"frame width", &raw, [](Bytes& b) { PutU32(b, 24, 0); }},
-      {"frame height", &raw, [](Bytes& b) { PutU32(b, 28, 0); }},
-      {"x far outside", &raw, [](Bytes& b) { PutU32(b, 32, 0x7FFFFFF0u); }},
-      {"no frames", &raw, [](Bytes& b) { PutU32(b, 40, 0); }},
-      {"257 frames", &raw, [](Bytes& b) { PutU32(b, 40, 257); }},
-      {"storage 2", &raw, [](Bytes& b) { PutU32(b, 44, 2); }},
-      {"border 17", &raw, [](Bytes& b) { PutU32(b, 52, 17); }},
-      {"negative border", &raw, [](Bytes& b) { PutU32(b, 52, static_cast<u32>(-1)); }},
-      {"sizes beyond the limit", &raw, [](Bytes& b) { PutU32(b, 24, 1 << 15); PutU32(b, 28, 1 << 15); }},
+      {"version", &raw, [](Bytes& b) { PutU32(b.data() + 8, 2); }},
+      {"bits per pixel", &raw, [](Bytes& b) { PutU32(b.data() + 12, 32); }},
+      {"value A", &raw, [](Bytes& b) { PutU32(b.data() + 16, 0); }},
+      {"value B", &raw, [](Bytes& b) { PutU32(b.data() + 20, static_cast<u32>(-1)); }},
+      {"frame width", &raw, [](Bytes& b) { PutU32(b.data() + 24, 0); }},
+      {"frame height", &raw, [](Bytes& b) { PutU32(b.data() + 28, 0); }},
+      {"x far outside", &raw, [](Bytes& b) { PutU32(b.data() + 32, 0x7FFFFFF0u); }},
+      {"no frames", &raw, [](Bytes& b) { PutU32(b.data() + 40, 0); }},
+      {"257 frames", &raw, [](Bytes& b) { PutU32(b.data() + 40, 257); }},
+      {"storage 2", &raw, [](Bytes& b) { PutU32(b.data() + 44, 2); }},
+      {"border 17", &raw, [](Bytes& b) { PutU32(b.data() + 52, 17); }},
+      {"negative border", &raw, [](Bytes& b) { PutU32(b.data() + 52, static_cast<u32>(-1)); }},
+      {"sizes beyond the limit", &raw, [](Bytes& b) { PutU32(b.data() + 24, 1 << 15); PutU32(b.data() + 28, 1 << 15); }},
       {"masks beyond the file", &raw, [](Bytes& b) { b.resize(312 + 40); }},
       {"raw frames short by a byte", &raw, [](Bytes& b) { b.pop_back(); }},
-      {"more frames than the raw data", &raw, [](Bytes& b) { PutU32(b, 56, 0); PutU32(b, 40, 3); }},
-      {"JPEG strip one cell too narrow", &jpeg, [](Bytes& b) { PutU32(b, 40, 3); }},
-      {"JPEG cells of another border", &jpeg, [](Bytes& b) { PutU32(b, 52, 6); }},
+      {"more frames than the raw data", &raw, [](Bytes& b) { PutU32(b.data() + 56, 0); PutU32(b.data() + 40, 3); }},
+      {"JPEG strip one cell too narrow", &jpeg, [](Bytes& b) { PutU32(b.data() + 40, 3); }},
+      {"JPEG cells of another border", &jpeg, [](Bytes& b) { PutU32(b.data() + 52, 6); }},
       {"JPEG stream cut short", &jpeg, [](Bytes& b) { b.resize(b.size() - 40); }},
       {"JPEG stream missing", &jpeg, [](Bytes& b) { b.resize(312); }},
   };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GraphicsFixtures.h"
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "graphics/DisplayDevice.h"
 #include "graphics/Palette.h"
@@ -71,9 +72,9 @@ Range SampleRange(const u8* rgb, i32 srcW, i32 srcH, const ScreenFormat& s, i32 
 u32 ReadPixel(const ScreenFormat& s, const u8* p) {
   switch (s.bytesPerPixel) {
     case 1: return p[0];
-    case 2: return static_cast<u32>(p[0] | (p[1] << 8));
+    case 2: return GetU16(p);
     case 3: return static_cast<u32>(p[0] | (p[1] << 8) | (p[2] << 16));
-    default: return static_cast<u32>(p[0] | (p[1] << 8) | (p[2] << 16) | (p[3] << 24));
+    default: return GetU32(p);
   }
 }
 

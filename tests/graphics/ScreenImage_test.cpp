@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GraphicsFixtures.h"
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "graphics/Palette.h"
 
@@ -23,9 +24,6 @@ std::vector<u8> EncodedScreen(u32 width, u32 height, const u8* palette) {
   return out;
 }
 
-void PutU32(std::vector<u8>& b, u32 at, u32 v) {
-  for (u32 i = 0; i < 4; ++i) b.at(at + i) = static_cast<u8>(v >> (8 * i));
-}
 }  // namespace
 
 TEST(ScreenFile, RoundTripsPixelsAndPalette) {
@@ -60,18 +58,18 @@ TEST(ScreenFile, RefusesBadHeadersAndSizes) {
     change(b);
     cases.push_back({name, b, withPalette});
   };
-  edit("pixel size one more than width x height", [](std::vector<u8>& b) { PutU32(b, 32, 16 * 4 + 1); });
+  edit("pixel size one more than width x height", [](std::vector<u8>& b) { PutU32(b.data() + 32, 16 * 4 + 1); });
   edit("magic at byte 0 instead of 1", [](std::vector<u8>& b) {
     for (u32 i = 0; i < 7; ++i) b.at(i) = b.at(i + 1);
   });
   edit("magic without its NUL", [](std::vector<u8>& b) { b.at(7) = 'S'; });
-  edit("pixels run past the end", [](std::vector<u8>& b) { PutU32(b, 28, static_cast<u32>(b.size()) - 63); });
-  edit("pixel offset far beyond the file", [](std::vector<u8>& b) { PutU32(b, 28, 0xFFFFFFF0u); });
+  edit("pixels run past the end", [](std::vector<u8>& b) { PutU32(b.data() + 28, static_cast<u32>(b.size()) - 63); });
+  edit("pixel offset far beyond the file", [](std::vector<u8>& b) { PutU32(b.data() + 28, 0xFFFFFFF0u); });
   edit("empty picture", [](std::vector<u8>& b) {
     b.at(16) = b.at(17) = 0;
-    PutU32(b, 32, 0);
+    PutU32(b.data() + 32, 0);
   });
-  edit("palette beyond the file, palette asked for", [](std::vector<u8>& b) { PutU32(b, 20, 0xFFFFFF00u); }, true);
+  edit("palette beyond the file, palette asked for", [](std::vector<u8>& b) { PutU32(b.data() + 20, 0xFFFFFF00u); }, true);
   cases.push_back({"short header", std::vector<u8>(good.begin(), good.begin() + 67), false});
   cases.push_back({"pixels cut short", std::vector<u8>(good.begin(), good.end() - 1), false});
   for (const Case& c : cases) {
@@ -86,7 +84,7 @@ TEST(ScreenFile, RefusesBadHeadersAndSizes) {
 
 TEST(ScreenFile, PaletteOffsetIsReadOnlyWhenAPaletteIsAskedFor) {
   std::vector<u8> file = EncodedScreen(8, 8, nullptr);
-  PutU32(file, 20, 0xFFFFFF00u);
+  PutU32(file.data() + 20, 0xFFFFFF00u);
   ScreenPicture picture = {};
   EXPECT_EQ(ParseScreenFile(file.data(), file.size(), nullptr, &picture), 1);
   EXPECT_EQ(picture.size, 64u);
@@ -133,14 +131,14 @@ TEST(Image8, RescaleToTheScreenScale) {
 
 namespace {
 std::vector<u8> ImmaskBytes(u32 version, i32 width, i32 height, i32 dataSize, u32 packed, const std::vector<u8>& data) {
-  std::vector<u8> b(ImmaskFileHeaderSize, 0);
+  std::vector<u8> b(ImmaskFileHeaderSize + data.size(), 0);
   std::memcpy(b.data(), "IMMASK", 7);
-  PutU32(b, 8, version);
-  PutU32(b, 12, static_cast<u32>(width));
-  PutU32(b, 16, static_cast<u32>(height));
-  PutU32(b, 20, static_cast<u32>(dataSize));
-  PutU32(b, 24, packed);
-  b.insert(b.end(), data.begin(), data.end());
+  PutU32(b.data() + 8, version);
+  PutU32(b.data() + 12, static_cast<u32>(width));
+  PutU32(b.data() + 16, static_cast<u32>(height));
+  PutU32(b.data() + 20, static_cast<u32>(dataSize));
+  PutU32(b.data() + 24, packed);
+  if (!data.empty()) std::memcpy(b.data() + ImmaskFileHeaderSize, data.data(), data.size());
   return b;
 }
 

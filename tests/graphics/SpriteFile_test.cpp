@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SpriteFixtures.h"
+#include "core/ByteOrder.h"
 #include "core/Memory.h"
 #include "core/PackedBlock.h"
 #include "graphics/Palette.h"
@@ -18,13 +19,6 @@
 using namespace spritetest;
 
 namespace {
-
-void PutU32(Bytes& b, std::size_t at, u32 v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<u8>(v >> (8 * i));
-}
-u32 GetU32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<u32>(b[at + 3]) << 24);
-}
 
 bool IsZeroed(const SpriteObject& object) {
   SpriteObject zero = {};
@@ -238,14 +232,14 @@ TEST_F(SpriteFileTest, InverseTableBlocksBecomeTheCurrentTable) {
   for (u32 i = 0; i < 65536; ++i) table16[i] = static_cast<u8>(10 + (i * 13) % 236);
 
   Bytes file = Encode(&source_, 0, 1, table15.data(), 32768);
-  ASSERT_GT(static_cast<i32>(GetU32(file, 48)), 0);
+  ASSERT_GT(static_cast<i32>(GetU32(file.data() + 48)), 0);
   ASSERT_EQ(ParseSpriteFile(&loaded_, file.data(), file.size()), 1);
   ASSERT_NE(InverseColourTable, nullptr);
   EXPECT_EQ(std::memcmp(InverseColourTable, table15.data(), 32768), 0);
   ASSERT_NE(loaded_.screenColours, nullptr);
 
   file = Encode(&source_, 0, 1, table16.data(), 65536);
-  ASSERT_LT(static_cast<i32>(GetU32(file, 48)), 0);
+  ASSERT_LT(static_cast<i32>(GetU32(file.data() + 48)), 0);
   ASSERT_EQ(ParseSpriteFile(&loaded_, file.data(), file.size()), 1);
   for (u32 r5 : {0u, 7u, 31u}) {
     for (u32 g5 : {0u, 1u, 16u, 31u}) {
@@ -271,7 +265,7 @@ TEST_F(SpriteFileTest, InverseTableBlocksBecomeTheCurrentTable) {
   Bytes damaged(file.begin(), file.begin() + SpriteHeaderSize + SpriteFrameRecordSize + SpritePaletteSize);
   damaged.insert(damaged.end(), packed, packed + n);
   damaged.insert(damaged.end(), source_.frames[0].pixels, source_.frames[0].pixels + 16);
-  PutU32(damaged, 48, static_cast<u32>(n));
+  PutU32(damaged.data() + 48, static_cast<u32>(n));
   MemFree(packed);
   EXPECT_EQ(ParseSpriteFile(&loaded_, damaged.data(), damaged.size()), 0);
   EXPECT_TRUE(IsZeroed(loaded_));
@@ -298,31 +292,31 @@ TEST_F(SpriteFileTest, RefusesDamagedOrUnsafeFiles) {
       {"exactly the header", &raw, [](Bytes& b) { b.resize(SpriteHeaderSize); }},
       {"magic without its NUL", &raw, [](Bytes& b) { b[6] = 'S'; }},
       {"other magic", &raw, [](Bytes& b) { b[0] = 'Z'; }},
-      {"version 2", &raw, [](Bytes& b) { PutU32(b, 8, 2); }},
+      {"version 2", &raw, [](Bytes& b) { PutU32(b.data() + 8, 2); }},
       {"16 bits per pixel", &raw, [](Bytes& b) { b[16] = 16; }},
-      {"no frames", &raw, [](Bytes& b) { PutU32(b, 12, 0); }},
-      {"negative frame count", &raw, [](Bytes& b) { PutU32(b, 12, 0x80000000u); }},
-      {"more frame records than bytes", &raw, [](Bytes& b) { PutU32(b, 12, 1000000); }},
-      {"negative palette count", &raw, [](Bytes& b) { PutU32(b, 20, 0xFFFFFFFFu); }},
-      {"palette beyond the file", &raw, [](Bytes& b) { PutU32(b, 20, 2); }},
-      {"pack mode 3", &raw, [](Bytes& b) { PutU32(b, 24, 3); }},
-      {"inverse block beyond the file", &raw, [](Bytes& b) { PutU32(b, 48, 100000); }},
-      {"most negative inverse size", &raw, [](Bytes& b) { PutU32(b, 48, 0x80000000u); }},
-      {"width 0", &raw, [=](Bytes& b) { PutU32(b, rec0 + 0, 0); PutU32(b, rec0 + 16, 0); }},
-      {"height -4", &raw, [=](Bytes& b) { PutU32(b, rec0 + 4, static_cast<u32>(-4)); PutU32(b, rec0 + 16, static_cast<u32>(-32)); }},
-      {"pixel count not width x height", &raw, [=](Bytes& b) { PutU32(b, rec0 + 16, 31); }},
-      {"width x height overflowing 32 bits", &raw, [=](Bytes& b) { PutU32(b, rec0, 65536); PutU32(b, rec0 + 4, 65536); PutU32(b, rec0 + 16, 0); }},
-      {"frame larger than the limit", &raw, [=](Bytes& b) { PutU32(b, rec0, 8192); PutU32(b, rec0 + 4, 4096); PutU32(b, rec0 + 16, 8192u * 4096u); }},
-      {"hotspot far outside", &raw, [=](Bytes& b) { PutU32(b, rec0 + 8, 0x7FFFFFFFu); }},
-      {"negative stored size", &raw, [=](Bytes& b) { PutU32(b, rec1 + 20, 0xFFFFFFF0u); }},
-      {"raw data shorter than the frame", &raw, [=](Bytes& b) { PutU32(b, rec0 + 20, 31); }},
+      {"no frames", &raw, [](Bytes& b) { PutU32(b.data() + 12, 0); }},
+      {"negative frame count", &raw, [](Bytes& b) { PutU32(b.data() + 12, 0x80000000u); }},
+      {"more frame records than bytes", &raw, [](Bytes& b) { PutU32(b.data() + 12, 1000000); }},
+      {"negative palette count", &raw, [](Bytes& b) { PutU32(b.data() + 20, 0xFFFFFFFFu); }},
+      {"palette beyond the file", &raw, [](Bytes& b) { PutU32(b.data() + 20, 2); }},
+      {"pack mode 3", &raw, [](Bytes& b) { PutU32(b.data() + 24, 3); }},
+      {"inverse block beyond the file", &raw, [](Bytes& b) { PutU32(b.data() + 48, 100000); }},
+      {"most negative inverse size", &raw, [](Bytes& b) { PutU32(b.data() + 48, 0x80000000u); }},
+      {"width 0", &raw, [=](Bytes& b) { PutU32(b.data() + rec0 + 0, 0); PutU32(b.data() + rec0 + 16, 0); }},
+      {"height -4", &raw, [=](Bytes& b) { PutU32(b.data() + rec0 + 4, static_cast<u32>(-4)); PutU32(b.data() + rec0 + 16, static_cast<u32>(-32)); }},
+      {"pixel count not width x height", &raw, [=](Bytes& b) { PutU32(b.data() + rec0 + 16, 31); }},
+      {"width x height overflowing 32 bits", &raw, [=](Bytes& b) { PutU32(b.data() + rec0, 65536); PutU32(b.data() + rec0 + 4, 65536); PutU32(b.data() + rec0 + 16, 0); }},
+      {"frame larger than the limit", &raw, [=](Bytes& b) { PutU32(b.data() + rec0, 8192); PutU32(b.data() + rec0 + 4, 4096); PutU32(b.data() + rec0 + 16, 8192u * 4096u); }},
+      {"hotspot far outside", &raw, [=](Bytes& b) { PutU32(b.data() + rec0 + 8, 0x7FFFFFFFu); }},
+      {"negative stored size", &raw, [=](Bytes& b) { PutU32(b.data() + rec1 + 20, 0xFFFFFFF0u); }},
+      {"raw data shorter than the frame", &raw, [=](Bytes& b) { PutU32(b.data() + rec0 + 20, 31); }},
       {"frame data beyond the file", &raw, [](Bytes& b) { b.pop_back(); }},
       {"stored-raw frame shorter than its pixels", &packed, [=](Bytes& b) { b[rec0 + 50] = 1; }},
-      {"packed frame short of its pixel count", &packed, [=](Bytes& b) { PutU32(b, rec0 + 16, 33); PutU32(b, rec0, 11); PutU32(b, rec0 + 4, 3); }},
-      {"packed frame beyond its pixel count", &packed, [=](Bytes& b) { PutU32(b, rec0 + 16, 28); PutU32(b, rec0, 7); }},
+      {"packed frame short of its pixel count", &packed, [=](Bytes& b) { PutU32(b.data() + rec0 + 16, 33); PutU32(b.data() + rec0, 11); PutU32(b.data() + rec0 + 4, 3); }},
+      {"packed frame beyond its pixel count", &packed, [=](Bytes& b) { PutU32(b.data() + rec0 + 16, 28); PutU32(b.data() + rec0, 7); }},
       // A first item that copies from before the start of the picture.
       {"damaged packed block", &packed, [=](Bytes& b) { b[packedData0] = 0x00; b[packedData0 + 1] = 0x80; b[packedData0 + 2] = 0x30; b[packedData0 + 3] = 0x00; }},
-      {"delta frames of different sizes", &delta, [=](Bytes& b) { PutU32(b, rec1, 4); PutU32(b, rec1 + 4, 8); }},
+      {"delta frames of different sizes", &delta, [=](Bytes& b) { PutU32(b.data() + rec1, 4); PutU32(b.data() + rec1 + 4, 8); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,16 +359,16 @@ TEST_F(SpriteFileTest, FramesTogetherAreBoundedBeforeTheyAreUnpacked) {
   for (i32 frames : {4, 5}) {
     Bytes file(SpriteHeaderSize + static_cast<std::size_t>(frames) * SpriteFrameRecordSize, 0);
     std::memcpy(file.data(), "SPRITE", 7);
-    PutU32(file, 8, 1);
-    PutU32(file, 12, static_cast<u32>(frames));
+    PutU32(file.data() + 8, 1);
+    PutU32(file.data() + 12, static_cast<u32>(frames));
     file[16] = 8;
-    PutU32(file, 24, 1);
+    PutU32(file.data() + 24, 1);
     for (i32 k = 0; k < frames; ++k) {
       const std::size_t r = SpriteHeaderSize + static_cast<std::size_t>(k) * SpriteFrameRecordSize;
-      PutU32(file, r, side);
-      PutU32(file, r + 4, side);
-      PutU32(file, r + 16, static_cast<u32>(side * side));
-      PutU32(file, r + 20, static_cast<u32>(block.size()));
+      PutU32(file.data() + r, side);
+      PutU32(file.data() + r + 4, side);
+      PutU32(file.data() + r + 16, static_cast<u32>(side * side));
+      PutU32(file.data() + r + 20, static_cast<u32>(block.size()));
     }
     for (i32 k = 0; k < frames; ++k) file.insert(file.end(), block.begin(), block.end());
     EXPECT_EQ(ParseSpriteFile(&loaded_, file.data(), file.size()), frames == 4 ? 1 : 0) << frames;

@@ -1,6 +1,7 @@
 #include "ui/SaveData.h"
 
 #include "SaveTestSupport.h"
+#include "core/ByteOrder.h"
 #include "core/Crc32.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,11 @@
 #include <vector>
 
 namespace {
-void Poke32(std::vector<u8>& v, std::size_t at, u32 x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<u8>(x >> (8 * i));
-}
-
-u32 Peek32(const std::vector<u8>& v, std::size_t at) {
-  return static_cast<u32>(v[at]) | (static_cast<u32>(v[at + 1]) << 8) | (static_cast<u32>(v[at + 2]) << 16) |
-         (static_cast<u32>(v[at + 3]) << 24);
-}
 
 void PokeText(std::vector<u8>& v, std::size_t at, const char* text) { std::memcpy(&v[at], text, std::strlen(text)); }
 
 // Recomputes the saved game's CRC after a test changed one of its fields.
-void ResealCheckpoint(std::vector<u8>& v) { Poke32(v, 2164, ComputeCrc32(&v[1872], 292, 0)); }
+void ResealCheckpoint(std::vector<u8>& v) { PutU32(v.data() + 2164, ComputeCrc32(&v[1872], 292, 0)); }
 
 // The offset of the first differing byte, or -1 when both are equal.
 long FirstDifference(const std::vector<u8>& a, const std::vector<u8>& b) {
@@ -81,16 +74,16 @@ TEST_F(SaveDataTest, SavedFileMatchesTheLayoutByteForByte) {
 
   std::vector<u8> expected(2184, 0);
   for (std::size_t at : {0u, 1856u, 2168u}) PokeText(expected, at, "QMPB_OSTREVAN2");
-  Poke32(expected, 16, 1);
+  PutU32(expected.data() + 16, 1);
   const u32 settings[11] = {2, 2, 1, 1, 1, 1, 1, 0, 0, FixedInstallId, 0};
-  for (int i = 0; i < 11; ++i) Poke32(expected, 20 + 4 * i, settings[i]);
+  for (int i = 0; i < 11; ++i) PutU32(expected.data() + 20 + 4 * i, settings[i]);
   const u32 set0[6][2] = {{1, 42}, {1, 54}, {1, 44}, {1, 57}, {1, 53}, {1, 28}};
   const u32 set1[6][2] = {{2, 7}, {2, 6}, {2, 32}, {2, 35}, {2, 33}, {2, 0}};
   for (int e = 0; e < 6; ++e) {
-    Poke32(expected, 320 + 8 * e, set0[e][0]);
-    Poke32(expected, 324 + 8 * e, set0[e][1]);
-    Poke32(expected, 448 + 8 * e, set1[e][0]);
-    Poke32(expected, 452 + 8 * e, set1[e][1]);
+    PutU32(expected.data() + 320 + 8 * e, set0[e][0]);
+    PutU32(expected.data() + 324 + 8 * e, set0[e][1]);
+    PutU32(expected.data() + 448 + 8 * e, set1[e][0]);
+    PutU32(expected.data() + 452 + 8 * e, set1[e][1]);
   }
   PokeText(expected, 640, "Player 1");
   PokeText(expected, 680, "Player 2");
@@ -100,14 +93,14 @@ TEST_F(SaveDataTest, SavedFileMatchesTheLayoutByteForByte) {
   // Row 0: "Ace", 5000 at level 3; guard words 5000 XOR 0x3E91C5A7 and 5000 XOR 0xB46D2F08;
   // check values of "Ace 5000" (key 0x5D) and "Ace 5000 3e91d62f b46d3c80" (key 0xA3).
   PokeText(expected, 816, "Ace");
-  Poke32(expected, 856, 5000);
-  Poke32(expected, 864, 3);
-  Poke32(expected, 904, 0x3E91D62Fu);
-  Poke32(expected, 908, 0xB46D3C80u);
-  Poke32(expected, 912, 0x75A8728Fu);
-  Poke32(expected, 916, 0xEE11EA86u);
+  PutU32(expected.data() + 856, 5000);
+  PutU32(expected.data() + 864, 3);
+  PutU32(expected.data() + 904, 0x3E91D62Fu);
+  PutU32(expected.data() + 908, 0xB46D3C80u);
+  PutU32(expected.data() + 912, 0x75A8728Fu);
+  PutU32(expected.data() + 916, 0xEE11EA86u);
   const u32 checkpoint[9] = {1, 100, 12345, 7, 2, 3, 4, 1, 5};
-  for (int i = 0; i < 9; ++i) Poke32(expected, 1872 + 4 * i, checkpoint[i]);
+  for (int i = 0; i < 9; ++i) PutU32(expected.data() + 1872 + 4 * i, checkpoint[i]);
   ResealCheckpoint(expected);
 
   const std::vector<u8> saved = ReadFileBytes(path);
@@ -229,19 +222,19 @@ TEST_F(SaveDataTest, DamagedFilesFallBackToDefaultsOrDropTheSavedGame) {
     const std::size_t at = 816 + 104 * static_cast<std::size_t>(row);
     std::memset(&v[at], 0, 104);
     std::memcpy(&v[at], e.Name, 40);
-    Poke32(v, at + 40, static_cast<u32>(score));
-    Poke32(v, at + 88, e.GuardWord1);
-    Poke32(v, at + 92, e.GuardWord2);
-    Poke32(v, at + 96, e.CheckValue1);
-    Poke32(v, at + 100, e.CheckValue2);
+    PutU32(v.data() + at + 40, static_cast<u32>(score));
+    PutU32(v.data() + at + 88, e.GuardWord1);
+    PutU32(v.data() + at + 92, e.GuardWord2);
+    PutU32(v.data() + at + 96, e.CheckValue1);
+    PutU32(v.data() + at + 100, e.CheckValue2);
   };
   auto checkpointField = [](std::size_t offset, u32 value) {
     return [=](std::vector<u8>& v) {
-      Poke32(v, 1872 + offset, value);
+      PutU32(v.data() + 1872 + offset, value);
       ResealCheckpoint(v);
     };
   };
-  auto setWord = [](int word, u32 value) { return [=](std::vector<u8>& v) { Poke32(v, 20 + 4 * word, value); }; };
+  auto setWord = [](int word, u32 value) { return [=](std::vector<u8>& v) { PutU32(v.data() + 20 + 4 * word, value); }; };
   auto cut = [](std::size_t size) { return [=](std::vector<u8>& v) { v.resize(size); }; };
   auto flip = [](std::size_t at) { return [=](std::vector<u8>& v) { v[at] ^= 0x01; }; };
 
@@ -277,8 +270,8 @@ TEST_F(SaveDataTest, DamagedFilesFallBackToDefaultsOrDropTheSavedGame) {
       {"effects volume 11", setWord(5, 11), 0, SaveHeadOptionOutOfRange, -1, SaveCheckpointNotRead, nullptr},
       {"volumes 10 accepted",
        [](std::vector<u8>& v) {
-         Poke32(v, 36, 10);
-         Poke32(v, 40, 10);
+         PutU32(v.data() + 36, 10);
+         PutU32(v.data() + 40, 10);
        },
        1, SaveHeadAccepted, -1, ok,
        [] {
@@ -290,7 +283,7 @@ TEST_F(SaveDataTest, DamagedFilesFallBackToDefaultsOrDropTheSavedGame) {
       {"skill 2 kept", setWord(7, 2), 1, SaveHeadAccepted, -1, ok, [] { EXPECT_EQ(GameSettings[SettingSkill], 2); }},
       {"install id 0 is made", setWord(9, 0), 1, SaveHeadAccepted, -1, ok,
        [] { EXPECT_EQ(static_cast<u32>(GameSettings[SettingInstallId]), FixedInstallId); }},
-      {"row with a changed score", [](std::vector<u8>& v) { Poke32(v, 816 + 104 + 40, 401); }, 0,
+      {"row with a changed score", [](std::vector<u8>& v) { PutU32(v.data() + 816 + 104 + 40, 401); }, 0,
        SaveHeadBadScoreRow, 1, SaveCheckpointNotRead, nullptr},
       {"row with a negative score", [&](std::vector<u8>& v) { forgeRow(v, 2, "Neg", 3, -5); }, 0,
        SaveHeadBadScoreRow, 2, SaveCheckpointNotRead, nullptr},
@@ -301,7 +294,7 @@ TEST_F(SaveDataTest, DamagedFilesFallBackToDefaultsOrDropTheSavedGame) {
       {"empty row holding garbage",
        [](std::vector<u8>& v) {
          std::memset(&v[816 + 104 * 5], 'G', 104);
-         Poke32(v, 816 + 104 * 5 + 40, 0);
+         PutU32(v.data() + 816 + 104 * 5 + 40, 0);
        },
        1, SaveHeadAccepted, -1, ok,
        [] {
@@ -354,7 +347,7 @@ TEST_F(SaveDataTest, DamagedFilesFallBackToDefaultsOrDropTheSavedGame) {
     if (c.result == 0) {
       ExpectDefaultsInForce();
     } else {
-      if (c.damage && Peek32(file, 36) == 3) {
+      if (c.damage && GetU32(file.data() + 36) == 3) {
         EXPECT_EQ(GameSettings[SettingGameVolume], 3);
       }
       EXPECT_EQ(HighScoreTable[0].Score, 900);

@@ -1,6 +1,7 @@
 #include "ui/ScoreSubmission.h"
 
 #include "WebTestSupport.h"
+#include "core/ByteOrder.h"
 #include "core/Crc32.h"
 #include "ui/SaveData.h"
 
@@ -28,13 +29,9 @@ bool DecodeSubmission(const std::string& letters, std::vector<u8>* record) {
     if (low == nullptr || high == nullptr || letters[2 * i] == 0 || letters[2 * i + 1] == 0) return false;
     (*record)[i] = static_cast<u8>((low - LowLetters) | ((high - HighLetters) << 4));
   }
-  const u32 seed = (*record)[100] | ((*record)[101] << 8) | ((*record)[102] << 16) | (static_cast<u32>((*record)[103]) << 24);
+  const u32 seed = GetU32(record->data() + 100);
   for (u32 i = 0; i < 100; ++i) (*record)[i] ^= SiteMix(i, seed);
   return true;
-}
-
-u32 Peek32(const std::vector<u8>& v, std::size_t at) {
-  return v[at] | (v[at + 1] << 8) | (v[at + 2] << 16) | (static_cast<u32>(v[at + 3]) << 24);
 }
 
 std::string Encode(HighScoreSubmission record, u32 seed) {
@@ -85,8 +82,8 @@ TEST(ScoreSubmission, DecodingGivesBackTheRecordWithItsCrc) {
   poke(96, ComputeCrc32(expected.data(), 96, 0));
   poke(100, seed);
   EXPECT_EQ(decoded, expected);
-  EXPECT_EQ(Peek32(decoded, 96), ComputeCrc32(decoded.data(), 96, 0));
-  EXPECT_EQ(record.Crc, Peek32(decoded, 96));
+  EXPECT_EQ(GetU32(decoded.data() + 96), ComputeCrc32(decoded.data(), 96, 0));
+  EXPECT_EQ(record.Crc, GetU32(decoded.data() + 96));
 }
 
 TEST(ScoreSubmission, SeedFollowsTheClock) {
@@ -98,8 +95,8 @@ TEST(ScoreSubmission, SeedFollowsTheClock) {
   std::vector<u8> a, b;
   ASSERT_TRUE(DecodeSubmission(early, &a));
   ASSERT_TRUE(DecodeSubmission(late, &b));
-  EXPECT_EQ(Peek32(a, 100), 1000u ^ 0x71C3A95Eu);
-  EXPECT_EQ(Peek32(b, 100), 1017u ^ 0x71C3A95Eu);
+  EXPECT_EQ(GetU32(a.data() + 100), 1000u ^ 0x71C3A95Eu);
+  EXPECT_EQ(GetU32(b.data() + 100), 1017u ^ 0x71C3A95Eu);
   EXPECT_TRUE(std::equal(a.begin(), a.begin() + 100, b.begin()));  // same record underneath
 }
 
@@ -175,15 +172,15 @@ TEST(ScoreSubmission, SubmitOpensTheScorePageWithTheEncodedRecord) {
   ASSERT_EQ(WebEvents[2].compare(0, prefix.size(), prefix), 0) << WebEvents[2];
   std::vector<u8> decoded;
   ASSERT_TRUE(DecodeSubmission(WebEvents[2].substr(prefix.size()), &decoded));
-  EXPECT_EQ(Peek32(decoded, 100), 12345678u ^ 0x71C3A95Eu);
+  EXPECT_EQ(GetU32(decoded.data() + 100), 12345678u ^ 0x71C3A95Eu);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&decoded[8])), "tester");
-  EXPECT_EQ(Peek32(decoded, 60), 4242u);
+  EXPECT_EQ(GetU32(decoded.data() + 60), 4242u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&decoded[64])), "Maximilian!");
-  EXPECT_EQ(Peek32(decoded, 76), 250000u);
-  EXPECT_EQ(Peek32(decoded, 80), 4u);
-  EXPECT_EQ(Peek32(decoded, 84), 7u);
-  EXPECT_EQ(Peek32(decoded, 88), 2u);
-  EXPECT_EQ(Peek32(decoded, 96), ComputeCrc32(decoded.data(), 96, 0));
+  EXPECT_EQ(GetU32(decoded.data() + 76), 250000u);
+  EXPECT_EQ(GetU32(decoded.data() + 80), 4u);
+  EXPECT_EQ(GetU32(decoded.data() + 84), 7u);
+  EXPECT_EQ(GetU32(decoded.data() + 88), 2u);
+  EXPECT_EQ(GetU32(decoded.data() + 96), ComputeCrc32(decoded.data(), 96, 0));
 
   // Without a site nothing is opened and the window is left alone.
   WebEvents.clear();
