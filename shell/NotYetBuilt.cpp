@@ -1,0 +1,5 @@
+// Stand-ins for parts of the game not built yet (see NotYetBuilt.h).
+#include "shell/NotYetBuilt.h"
+
+BodyState Balls[BallCount];
+BodyState ProjectileBodies[ProjectileBodyCount];
