@@ -67,10 +67,10 @@ TEST(UpperZone, TheUndoGivesRealCoordinatesAfterEachStep) {
   // The same steps on a mirrored ball and, directly, on its mirror image must agree once
   // the transform is undone: the ball always holds real coordinates between steps.
   std::mt19937 random(12);
-  const f32 special[] = {0.0f, -0.0f, -1e-30f, std::numeric_limits<f32>::denorm_min(), -4000.0f};
+  const f32 edgeValues[] = {0.0f, -0.0f, -1e-30f, std::numeric_limits<f32>::denorm_min(), -4000.0f};
   for (int trial = 0; trial < 500; ++trial) {
     std::uniform_real_distribution<f32> y(-2000.0f, -0.001f);
-    BodyState ball = BallAt(trial < 5 ? special[trial] : y(random), static_cast<i32>(random() % 13) - 1);
+    BodyState ball = BallAt(trial < 5 ? edgeValues[trial] : y(random), static_cast<i32>(random() % 13) - 1);
     BodyState image = ball;
     image.y = -image.y;
     image.prevY = -image.prevY;
