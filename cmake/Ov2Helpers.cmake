@@ -16,7 +16,7 @@ endfunction()
 # The game libraries that exist in this build, for tools that reach everything.
 function(ov2_existing_libraries out)
   set(result "")
-  foreach(lib ov2_core ov2_platform ov2_platform_null ov2_sound ov2_graphics ov2_table ov2_enemies ov2_ui ov2_shell ov2_resources)
+  foreach(lib ov2_core ov2_platform ov2_platform_null ov2_platform_sdl ov2_sound ov2_graphics ov2_table ov2_enemies ov2_ui ov2_shell ov2_resources)
     if(TARGET ${lib})
       list(APPEND result ${lib})
     endif()

@@ -16,7 +16,7 @@ void Require(bool condition) {
 
 struct Snapshot {
   i32 settings[GameSettingsWordCount];
-  ControlBinding bindings[ControlBindingSets][ControlBindingEntries];
+  ControlBinding bindings[ControlSetCount][ControlActionCount];
   char names[PlayerNameCount][PlayerNameSize];
   char last[PlayerNameSize];
   HighScoreEntry rows[HighScoreRows];

@@ -1,6 +1,7 @@
 #include "ui/SaveData.h"
 
 #include "core/Crc32.h"
+#include "core/Random.h"
 #include "ui/SaveDataLayout.h"
 
 #include <fcntl.h>
@@ -10,26 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <random>
 
 i32 GameSettings[GameSettingsWordCount];
 const i32 DefaultGameSettings[GameSettingsWordCount] = {2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0};
-
-ControlBinding ControlBindings[ControlBindingSets][ControlBindingEntries];
-const ControlBinding DefaultControlBindings[ControlBindingSets][ControlBindingEntries] = {
-    {{InputDeviceKeyboard, 42},    // left flipper: Left Shift
-     {InputDeviceKeyboard, 54},    // right flipper: Right Shift
-     {InputDeviceKeyboard, 44},    // nudge from left: Z
-     {InputDeviceKeyboard, 57},    // nudge up: Space
-     {InputDeviceKeyboard, 53},    // nudge from right: Slash
-     {InputDeviceKeyboard, 28}},   // start: Enter
-    {{InputDeviceJoypad1, 7},      // button 8
-     {InputDeviceJoypad1, 6},      // button 7
-     {InputDeviceJoypad1, 32},     // stick left
-     {InputDeviceJoypad1, 35},     // stick down
-     {InputDeviceJoypad1, 33},     // stick right
-     {InputDeviceJoypad1, 0}},     // button 1
-};
 
 char PlayerNames[PlayerNameCount][PlayerNameSize];
 char LastPlayerName[PlayerNameSize];
@@ -41,7 +25,7 @@ u8 SaveFileHead[SaveFileHeadSize];
 SaveLoadReport LastSaveLoad = {SaveHeadNoFile, -1, SaveCheckpointNotRead};
 
 SaveDataTimeFn SaveDataTimeSource = StandardSaveDataTime;
-SaveDataRandomFn SaveDataRandomSource = StandardSaveDataRandom;
+SaveDataRandomFn SaveDataRandomSource = PickRandomInt;
 
 namespace {
 constexpr i32 SavePathCapacity = 1024;
@@ -90,11 +74,11 @@ void WriteSettingsAndBindings(u8* head) {
   for (i32 i = 0; i < GameSettingsWordCount; ++i) {
     PutU32(head + SaveOffsetSettings + 4 * i, static_cast<u32>(GameSettings[i]));
   }
-  for (i32 s = 0; s < ControlBindingSets; ++s) {
-    for (i32 e = 0; e < ControlBindingEntries; ++e) {
-      u8* at = head + SaveOffsetBindings + 8 * (s * ControlBindingEntries + e);
-      PutU32(at, ControlBindings[s][e].Device);
-      PutU32(at + 4, ControlBindings[s][e].Code);
+  for (u32 s = 0; s < ControlSetCount; ++s) {
+    for (u32 e = 0; e < ControlActionCount; ++e) {
+      u8* at = head + SaveOffsetBindings + 8 * (s * ControlActionCount + e);
+      PutU32(at, ControlBindings[s][e].device);
+      PutU32(at + 4, ControlBindings[s][e].code);
     }
   }
 }
@@ -166,11 +150,6 @@ u32 WriteFileWhole(const char* path, const u8* data, u64 size) {
 
 u32 StandardSaveDataTime() { return static_cast<u32>(std::time(nullptr)); }
 
-i32 StandardSaveDataRandom(i32 range) {
-  if (range <= 1) return 0;
-  static std::minstd_rand generator(std::random_device{}());
-  return std::uniform_int_distribution<i32>(0, range - 1)(generator);
-}
 
 i32 CopyPlayerName(char* out, i32 outSize, const char* text, i32 maxBytes) {
   if (out == nullptr || outSize <= 0) return 0;
@@ -272,11 +251,11 @@ u32 LoadSaveDataImage(const u8* data, u64 size) {
   if (static_cast<u32>(GameSettings[SettingSkill]) >= 3) GameSettings[SettingSkill] = 0;
   MakeInstallIdIfMissing();
 
-  for (i32 s = 0; s < ControlBindingSets; ++s) {
-    for (i32 e = 0; e < ControlBindingEntries; ++e) {
-      const u8* at = SaveFileHead + SaveOffsetBindings + 8 * (s * ControlBindingEntries + e);
-      ControlBindings[s][e].Device = GetU32(at);
-      ControlBindings[s][e].Code = GetU32(at + 4);
+  for (u32 s = 0; s < ControlSetCount; ++s) {
+    for (u32 e = 0; e < ControlActionCount; ++e) {
+      const u8* at = SaveFileHead + SaveOffsetBindings + 8 * (s * ControlActionCount + e);
+      ControlBindings[s][e].device = GetU32(at);
+      ControlBindings[s][e].code = GetU32(at + 4);
     }
   }
 

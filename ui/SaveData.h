@@ -29,27 +29,9 @@ extern const i32 DefaultGameSettings[GameSettingsWordCount];
 
 // ---- Control bindings ----------------------------------------------------------------------
 
-// The device a binding reads: 0 none, 1 keyboard (code = scan code 0..255), 2 joypad 1,
-// 3 joypad 2 (code = joypad state index 0..63).
-enum InputDevice : u32 {
-  InputDeviceNone = 0,
-  InputDeviceKeyboard = 1,
-  InputDeviceJoypad1 = 2,
-  InputDeviceJoypad2 = 3,
-};
-
-struct ControlBinding {
-  u32 Device;  // an InputDevice value (any value may come from the file)
-  u32 Code;
-};
-
-inline constexpr i32 ControlBindingSets = 2;
-inline constexpr i32 ControlBindingEntries = 16;
-
-// Set 0 then set 1; entry n of a set is control action n (0 left flipper, 1 right flipper,
-// 2 nudge from left, 3 nudge up, 4 nudge from right, 5 start; 6-15 unused).
-extern ControlBinding ControlBindings[ControlBindingSets][ControlBindingEntries];
-extern const ControlBinding DefaultControlBindings[ControlBindingSets][ControlBindingEntries];
+// ControlBindings (two sets of 16, saved as they are) and their defaults belong to the
+// input code; the file stores and restores them.
+#include "shell/PlayerControls.h"
 
 // ---- Player names --------------------------------------------------------------------------
 
@@ -213,4 +195,3 @@ using SaveDataRandomFn = i32 (*)(i32 range);
 extern SaveDataTimeFn SaveDataTimeSource;
 extern SaveDataRandomFn SaveDataRandomSource;
 u32 StandardSaveDataTime();
-i32 StandardSaveDataRandom(i32 range);

@@ -2,10 +2,10 @@
 
 #include "core/Crc32.h"
 #include "core/FormatKeys.h"
+#include "platform/System.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -16,15 +16,10 @@ void PutU32(u8* p, u32 v) {
   p[3] = static_cast<u8>(v >> 24);
 }
 
-u32 SteadyClockMs() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
 constexpr i32 SubmissionTextClearSize = 212;
 }  // namespace
 
-SubmissionClockFn SubmissionClockMs = SteadyClockMs;
+SubmissionClockFn SubmissionClockMs = platform::GetTickMs;
 
 void FillScoreSubmission(HighScoreSubmission* record, i32 score, const char* playerName, i32 mission, i32 subLevel,
                          i32 skill, const char* userName, u32 userNumber) {

@@ -1,17 +1,15 @@
 #include "ui/WebPage.h"
 
+#include "platform/System.h"
+#include "platform/Window.h"
 #include "ui/SaveData.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace {
-u32 OpenNothing(const char*) { return 0; }
-void MinimizeNothing() {}
-void SleepThread(u32 milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+u32 OpenInBrowser(const char* address) { return platform::OpenUrl(address) != 0 ? 1u : 0u; }
 
 constexpr u32 WebPagePauseMs = 500;
 
@@ -27,9 +25,9 @@ void EnsureWebSettings() {
 }
 }  // namespace
 
-UrlOpenerFn UrlOpener = OpenNothing;
-MinimizeWindowFn MinimizeMainWindow = MinimizeNothing;
-WebPageSleepFn WebPageSleep = SleepThread;
+UrlOpenerFn UrlOpener = OpenInBrowser;
+MinimizeWindowFn MinimizeMainWindow = platform::MinimizeMainWindow;
+WebPageSleepFn WebPageSleep = platform::SleepMs;
 WebSettings WebSiteSettings;
 
 u32 OpenUrl(const char* address) {

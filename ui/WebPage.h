@@ -11,9 +11,9 @@ inline constexpr const char* SiteManualPage = "manual/ov2.html";
 inline constexpr const char* SiteMoreGamesPage = "index.php?refering_game=ov2";
 inline constexpr const char* SiteScorePage = "hisco.php?sc=";
 
-// The way out to the machine, set by the program's start-up: the browser opener (returns its
-// success flag), minimising the game window, and the pauses around the opening. The defaults
-// open nothing (returning 0), minimise nothing and sleep the calling thread.
+// The way out to the machine: the browser opener (returns its success flag), minimising the
+// game window, and the pauses around the opening. They go to the platform layer; tests put
+// recorders in their place.
 using UrlOpenerFn = u32 (*)(const char* address);
 using MinimizeWindowFn = void (*)();
 using WebPageSleepFn = void (*)(u32 milliseconds);

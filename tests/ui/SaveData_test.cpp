@@ -138,8 +138,8 @@ TEST_F(SaveDataTest, CheckValuesFoldTheRowText) {
 TEST_F(SaveDataTest, EveryFieldSurvivesSaveAndLoad) {
   const i32 early[11] = {1, 3, 0, 1, 10, 9, 0, 2, -5, 0x7EADBEEF, 4};
   for (i32 i = 0; i < GameSettingsWordCount; ++i) GameSettings[i] = i < 11 ? early[i] : i * 1000003 - 30000000;
-  for (i32 s = 0; s < ControlBindingSets; ++s) {
-    for (i32 e = 0; e < ControlBindingEntries; ++e) {
+  for (u32 s = 0; s < ControlSetCount; ++s) {
+    for (u32 e = 0; e < ControlActionCount; ++e) {
       ControlBindings[s][e] = {static_cast<u32>(0x1000 + s * 16 + e), 0xFFFFFF00u + static_cast<u32>(e)};
     }
   }
@@ -167,7 +167,7 @@ TEST_F(SaveDataTest, EveryFieldSurvivesSaveAndLoad) {
   const std::vector<u8> first = ReadFileBytes(path);
   i32 savedSettings[GameSettingsWordCount];
   std::memcpy(savedSettings, GameSettings, sizeof(savedSettings));
-  ControlBinding savedBindings[ControlBindingSets][ControlBindingEntries];
+  ControlBinding savedBindings[ControlSetCount][ControlActionCount];
   std::memcpy(savedBindings, ControlBindings, sizeof(savedBindings));
   HighScoreEntry savedRows[HighScoreRows];
   std::memcpy(savedRows, HighScoreTable, sizeof(savedRows));

@@ -57,11 +57,11 @@ int DumpSaveFile(const char* path) {
   std::printf(",\n  \"settings\": [");
   for (i32 i = 0; i < GameSettingsWordCount; ++i) std::printf("%s%d", i == 0 ? "" : ", ", GameSettings[i]);
   std::printf("],\n  \"bindings\": [");
-  for (i32 s = 0; s < ControlBindingSets; ++s) {
+  for (u32 s = 0; s < ControlSetCount; ++s) {
     std::printf("%s\n    [", s == 0 ? "" : ",");
-    for (i32 e = 0; e < ControlBindingEntries; ++e) {
-      std::printf("%s{\"device\": %u, \"code\": %u}", e == 0 ? "" : ", ", ControlBindings[s][e].Device,
-                  ControlBindings[s][e].Code);
+    for (u32 e = 0; e < ControlActionCount; ++e) {
+      std::printf("%s{\"device\": %u, \"code\": %u}", e == 0 ? "" : ", ", ControlBindings[s][e].device,
+                  ControlBindings[s][e].code);
     }
     std::printf("]");
   }

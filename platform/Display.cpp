@@ -1,0 +1,253 @@
+// The display's two frame buffers, the flip, the palette and the present.
+#include "platform/Display.h"
+
+#include <cstring>
+
+#include "core/Memory.h"
+#include "platform/Backend.h"
+#include "platform/LayerInternal.h"
+#include "platform/PixelConversion.h"
+#include "platform/Window.h"
+
+namespace platform {
+namespace {
+
+// The display's own entries of the 8-bit palette (0-9 and 246-255): the usual twenty
+// colours of a palette display, black first and white last.
+constexpr u8 FixedLowEntries[10][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
+                                       {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+                                       {192, 220, 192}, {166, 202, 240}};
+constexpr u8 FixedHighEntries[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+                                        {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
+                                        {0, 255, 255},   {255, 255, 255}};
+constexpr u32 FirstFreeEntry = 10;
+constexpr u32 LastFreeEntry = 245;
+constexpr u8 RestoredFill = 0xA5;  // what a restored buffer holds until it is drawn again
+
+struct ModeSize {
+  u32 width;
+  u32 height;
+};
+constexpr ModeSize ModeSizes[3] = {{640, 480}, {800, 600}, {1024, 768}};
+constexpr u32 ModeBits[5] = {8, 15, 16, 24, 32};
+
+struct DisplayState {
+  u32 modeSet;
+  u32 width;
+  u32 height;
+  u32 pixelMode;
+  u32 bytesPerPixel;
+  u32 pitch;
+  u8* buffers[2];
+  u32 front;  // index of the front buffer in buffers
+  u32 locked;
+  u32 lost;
+  u32 presented;
+  u32* presentedPixels;  // the last presented frame, width x height
+  PaletteEntry palette[256];
+  u32 lookup[256];
+};
+
+DisplayState Display;
+
+void SetDefaultPalette() {
+  std::memset(Display.palette, 0, sizeof Display.palette);
+  for (u32 i = 0; i < 10; ++i) {
+    Display.palette[i] = PaletteEntry{FixedLowEntries[i][0], FixedLowEntries[i][1], FixedLowEntries[i][2], 0};
+    Display.palette[246 + i] =
+        PaletteEntry{FixedHighEntries[i][0], FixedHighEntries[i][1], FixedHighEntries[i][2], 0};
+  }
+  BuildPaletteLookup(Display.palette, Display.lookup);
+}
+
+void FreeBuffers() {
+  MemFree(Display.buffers[0]);
+  MemFree(Display.buffers[1]);
+  MemFree(Display.presentedPixels);
+  Display.buffers[0] = Display.buffers[1] = nullptr;
+  Display.presentedPixels = nullptr;
+  Display.modeSet = 0;
+  Display.locked = 0;
+  Display.lost = 0;
+  Display.presented = 0;
+}
+
+void PresentFront() {
+  ConvertToXrgb32(Display.pixelMode, Display.buffers[Display.front], Display.pitch, Display.width, Display.height,
+                  Display.lookup, Display.presentedPixels, Display.width);
+  CurrentBackend().present(Display.presentedPixels, Display.width, Display.height);
+  Display.presented = 1;
+}
+
+u32 PixelModeOfBits(u32 bitCount) {
+  for (u32 mode = 0; mode < 5; ++mode) {
+    if (ModeBits[mode] == bitCount) return mode;
+  }
+  return 0xFFFFFFFFu;
+}
+
+void DescribeMode(u32 width, u32 height, u32 pixelMode, DisplayModeInfo* out) {
+  *out = DisplayModeInfo{width, height, 0, 0, 0, 0};
+  switch (pixelMode) {
+    case PixelIndexed8: out->bitCount = 8; break;
+    case Pixel555: *out = DisplayModeInfo{width, height, 16, 0x7C00, 0x03E0, 0x001F}; break;
+    case Pixel565: *out = DisplayModeInfo{width, height, 16, 0xF800, 0x07E0, 0x001F}; break;
+    case PixelBgr24: *out = DisplayModeInfo{width, height, 24, 0xFF0000, 0xFF00, 0xFF}; break;
+    default: *out = DisplayModeInfo{width, height, 32, 0xFF0000, 0xFF00, 0xFF}; break;
+  }
+}
+
+}  // namespace
+
+namespace internal {
+
+void ResetDisplayState() {
+  FreeBuffers();
+  Display = DisplayState{};
+  SetDefaultPalette();
+}
+
+void RepresentLastFrame() {
+  if (Display.modeSet && Display.presented) PresentFront();
+}
+
+void MarkDisplayLost() {
+  if (Display.modeSet) Display.lost = 1;
+}
+
+}  // namespace internal
+
+u32 BytesPerPixelOf(u32 pixelMode) {
+  switch (pixelMode) {
+    case PixelIndexed8: return 1;
+    case Pixel555:
+    case Pixel565: return 2;
+    case PixelBgr24: return 3;
+    case PixelXrgb32: return 4;
+    default: return 0;
+  }
+}
+
+u32 ListDisplayModes(DisplayModeInfo* out, u32 capacity) {
+  u32 n = 0;
+  for (const ModeSize& size : ModeSizes) {
+    for (u32 mode = 0; mode < 5; ++mode, ++n) {
+      if (out != nullptr && n < capacity) DescribeMode(size.width, size.height, mode, &out[n]);
+    }
+  }
+  return n;
+}
+
+i32 SetDisplayMode(u32 width, u32 height, u32 bitCount) {
+  u32 sizeKnown = 0;
+  for (const ModeSize& size : ModeSizes) sizeKnown |= (size.width == width && size.height == height) ? 1u : 0u;
+  const u32 pixelMode = PixelModeOfBits(bitCount);
+  if (!sizeKnown || pixelMode > PixelXrgb32 || GetMainWindow() == 0) return 0;
+
+  FreeBuffers();
+  const u32 bytesPerPixel = BytesPerPixelOf(pixelMode);
+  const u32 pitch = CurrentBackend().backBufferPitch(width, bytesPerPixel);
+  if (pitch < width * bytesPerPixel) return 0;
+  const u64 bufferSize = static_cast<u64>(pitch) * height;
+  Display.buffers[0] = static_cast<u8*>(MemAlloc(bufferSize));
+  Display.buffers[1] = static_cast<u8*>(MemAlloc(bufferSize));
+  Display.presentedPixels = static_cast<u32*>(MemAlloc(static_cast<u64>(width) * height * 4));
+  if (!Display.buffers[0] || !Display.buffers[1] || !Display.presentedPixels ||
+      !CurrentBackend().setDisplayMode(width, height)) {
+    FreeBuffers();
+    return 0;
+  }
+  std::memset(Display.buffers[0], 0, bufferSize);
+  std::memset(Display.buffers[1], 0, bufferSize);
+  std::memset(Display.presentedPixels, 0, static_cast<u64>(width) * height * 4);
+  Display.modeSet = 1;
+  Display.width = width;
+  Display.height = height;
+  Display.pixelMode = pixelMode;
+  Display.bytesPerPixel = bytesPerPixel;
+  Display.pitch = pitch;
+  Display.front = 0;
+  SetDefaultPalette();
+  internal::SetModeSize(width, height);
+  return 1;
+}
+
+i32 GetDisplayFormat(DisplayModeInfo* out) {
+  if (!Display.modeSet || out == nullptr) return 0;
+  DescribeMode(Display.width, Display.height, Display.pixelMode, out);
+  return 1;
+}
+
+u32 GetDisplayPixelMode() { return Display.modeSet ? Display.pixelMode : 0; }
+
+void CloseDisplay() {
+  const u32 wasSet = Display.modeSet;
+  FreeBuffers();
+  if (wasSet) CurrentBackend().closeDisplay();
+}
+
+i32 LockBackBuffer(u8** pixels, u32* pitch) {
+  if (!Display.modeSet || Display.locked || Display.lost || pixels == nullptr || pitch == nullptr) return 0;
+  *pixels = Display.buffers[1 - Display.front];
+  *pitch = Display.pitch;
+  Display.locked = 1;
+  return 1;
+}
+
+i32 UnlockBackBuffer() {
+  if (!Display.locked) return 0;
+  Display.locked = 0;
+  return 1;
+}
+
+i32 FlipBuffers() {
+  if (!Display.modeSet || Display.locked || Display.lost) return 0;
+  Display.front = 1 - Display.front;
+  PresentFront();
+  return 1;
+}
+
+u32 IsDisplayLost() { return Display.lost; }
+
+i32 RestoreDisplay() {
+  if (!Display.modeSet) return 0;
+  if (Display.lost) {
+    const u64 bufferSize = static_cast<u64>(Display.pitch) * Display.height;
+    std::memset(Display.buffers[0], RestoredFill, bufferSize);
+    std::memset(Display.buffers[1], RestoredFill, bufferSize);
+    Display.lost = 0;
+  }
+  return 1;
+}
+
+u32 DisplayHasPalette() { return Display.modeSet && Display.pixelMode == PixelIndexed8 ? 1u : 0u; }
+
+i32 SetPaletteEntries(u32 first, u32 count, const PaletteEntry* entries) {
+  if (!DisplayHasPalette() || entries == nullptr || static_cast<u64>(first) + count > 256) return 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 index = first + i;
+    if (index >= FirstFreeEntry && index <= LastFreeEntry) Display.palette[index] = entries[i];
+  }
+  BuildPaletteLookup(Display.palette, Display.lookup);
+  if (Display.presented) PresentFront();
+  return 1;
+}
+
+i32 GetPaletteEntries(u32 first, u32 count, PaletteEntry* out) {
+  if (out == nullptr || static_cast<u64>(first) + count > 256) return 0;
+  std::memcpy(out, &Display.palette[first], count * sizeof(PaletteEntry));
+  return 1;
+}
+
+u32 RealizePalette() { return 0; }
+
+i32 CopyPresentedFrame(u32* out, u32 outPitch) {
+  if (!Display.presented || out == nullptr || outPitch < Display.width) return 0;
+  for (u32 y = 0; y < Display.height; ++y) {
+    std::memcpy(out + static_cast<u64>(y) * outPitch, Display.presentedPixels + static_cast<u64>(y) * Display.width,
+                Display.width * 4);
+  }
+  return 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,345 @@
+// The null back end.
+#include "platform/null/NullBackend.h"
+
+#include <cstring>
+
+#include "core/Memory.h"
+#include "platform/Audio.h"
+#include "platform/Keyboard.h"
+#include "platform/LayerInternal.h"
+#include "platform/Window.h"
+
+namespace platform::null {
+namespace {
+
+constexpr u32 ScriptCapacity = 1024;
+constexpr u32 SoundCallCapacity = 8192;
+constexpr u32 TextCapacity = 1024;
+constexpr u32 MaxRestartArguments = 16;
+constexpr u32 NoTimeout = 0xFFFFFFFFu;
+
+struct NullState {
+  f64 clockMs;
+  u32 stalledWaits;
+  u32 windowOpen;
+  u32 minimized;
+  u32 minimizeCount;
+  u32 bringForwardCount;
+  i32 mouseX;
+  i32 mouseY;
+  u8 keys[256];
+  u32 keyboardCreateFails;
+  ScriptedEvent script[ScriptCapacity];
+  u32 scriptCount;
+  NullJoypad joypads[NullJoypadCount];
+  u32* frame;
+  u32 frameWidth;
+  u32 frameHeight;
+  u32 presentCount;
+  SoundCall soundCalls[SoundCallCapacity];
+  u32 soundCallCount;
+  u32 audioMissing;
+  char lastUrl[TextCapacity];
+  u32 urlCount;
+  char restartArguments[MaxRestartArguments][TextCapacity];
+  u32 restartArgumentCount;
+  u32 restartCount;
+  char heldLock[TextCapacity];
+  char otherLock[TextCapacity];
+  char otherClass[TextCapacity];
+  u32 activationRequestsSent;
+  u32 activationPending;
+};
+
+NullState State;
+
+void CopyText(char* out, const char* text) {
+  std::strncpy(out, text ? text : "", TextCapacity - 1);
+  out[TextCapacity - 1] = '\0';
+}
+
+void Deliver(const ScriptedEvent& e) {
+  switch (e.kind) {
+    case ScriptKeyDown: KeyDown(static_cast<u32>(e.a)); break;
+    case ScriptKeyUp: KeyUp(static_cast<u32>(e.a)); break;
+    case ScriptMouseMove: MouseMove(e.a, e.b); break;
+    case ScriptMouseDown: MouseButton(static_cast<u32>(e.a), 1); break;
+    case ScriptMouseUp: MouseButton(static_cast<u32>(e.a), 0); break;
+    case ScriptFocus: SetFocus(static_cast<u32>(e.a)); break;
+    case ScriptClose: RequestClose(); break;
+    case ScriptExpose: Expose(); break;
+    default: break;
+  }
+}
+
+// The script is kept in order of time; events of the same time keep their order.
+void PumpEvents() {
+  u32 taken = 0;
+  while (taken < State.scriptCount && State.script[taken].atMs <= State.clockMs) ++taken;
+  if (taken == 0) return;
+  ScriptedEvent due[ScriptCapacity];
+  std::memcpy(due, State.script, taken * sizeof(ScriptedEvent));
+  std::memmove(State.script, State.script + taken, (State.scriptCount - taken) * sizeof(ScriptedEvent));
+  State.scriptCount -= taken;
+  for (u32 i = 0; i < taken; ++i) Deliver(due[i]);
+}
+
+u32 WaitEvents(u32 timeoutMs) {
+  const f64 next = State.scriptCount ? State.script[0].atMs : -1.0;
+  if (timeoutMs == NoTimeout) {
+    if (next < 0.0) {
+      ++State.stalledWaits;
+      return 0;
+    }
+    if (next > State.clockMs) State.clockMs = next;
+    return 1;
+  }
+  const f64 limit = State.clockMs + timeoutMs;
+  if (next >= 0.0 && next < limit) {
+    if (next > State.clockMs) State.clockMs = next;
+  } else {
+    State.clockMs = limit;
+  }
+  return 1;
+}
+
+i32 OpenWindow(const char*, u32 width, u32 height) {
+  State.windowOpen = 1;
+  State.minimized = 0;
+  BackendWindowSize(width, height);
+  BackendFocusChanged(1);  // a new window comes up in front with the focus
+  return 1;
+}
+
+void CloseWindow() {
+  State.windowOpen = 0;
+  std::memset(State.keys, 0, sizeof State.keys);
+}
+
+void Minimize() {
+  ++State.minimizeCount;
+  if (State.minimized) return;
+  State.minimized = 1;
+  SetFocus(0);
+  BackendWindowResized(0, 0, 1);
+}
+
+void BringForward() {
+  ++State.bringForwardCount;
+  State.minimized = 0;
+  SetFocus(1);
+}
+
+i32 SetMode(u32 width, u32 height) {
+  BackendWindowSize(width, height);  // a plain window of the mode's size
+  return 1;
+}
+
+void Present(const u32* pixels, u32 width, u32 height) {
+  if (State.frame == nullptr || State.frameWidth != width || State.frameHeight != height) {
+    MemFree(State.frame);
+    State.frame = static_cast<u32*>(MemAlloc(static_cast<u64>(width) * height * 4));
+    State.frameWidth = State.frame ? width : 0;
+    State.frameHeight = State.frame ? height : 0;
+  }
+  if (State.frame) std::memcpy(State.frame, pixels, static_cast<u64>(width) * height * 4);
+  ++State.presentCount;
+}
+
+u32 CountJoypads() {
+  u32 n = 0;
+  while (n < NullJoypadCount && State.joypads[n].connected) ++n;
+  return n;
+}
+
+i32 ReadJoypad(u32 index, JoypadPosition* out) {
+  if (index >= NullJoypadCount || !State.joypads[index].connected) return 0;
+  NullJoypad& pad = State.joypads[index];
+  const u32 read = pad.reads++;
+  State.clockMs += pad.readCostMs;
+  if (pad.failFromRead >= 0 && read >= static_cast<u32>(pad.failFromRead)) return 0;
+  *out = pad.position;
+  return 1;
+}
+
+void RecordSoundCall(u32 call, u32 buffer, i32 value) {
+  if (State.soundCallCount < SoundCallCapacity) State.soundCalls[State.soundCallCount++] = SoundCall{call, buffer, value};
+}
+
+i32 CreateLock(const char* name) {
+  if (name == nullptr) return 1;
+  if (std::strcmp(name, State.otherLock) == 0) return 0;
+  CopyText(State.heldLock, name);
+  return 1;
+}
+
+i32 ActivateRunning(const char* className) {
+  if (className == nullptr || State.otherClass[0] == '\0' || std::strcmp(className, State.otherClass) != 0) return 0;
+  ++State.activationRequestsSent;
+  return 1;
+}
+
+u32 PollActivation() {
+  const u32 pending = State.activationPending;
+  State.activationPending = 0;
+  return pending;
+}
+
+i32 OpenUrlRecorded(const char* address) {
+  CopyText(State.lastUrl, address);
+  ++State.urlCount;
+  return 1;
+}
+
+i32 ExecRecorded(const char* const* argv) {
+  State.restartArgumentCount = 0;
+  for (u32 i = 0; argv[i] != nullptr && i < MaxRestartArguments; ++i) {
+    CopyText(State.restartArguments[i], argv[i]);
+    ++State.restartArgumentCount;
+  }
+  ++State.restartCount;
+  return 1;
+}
+
+const Backend Table = {
+    .name = "null",
+    .start = [] { return 1; },
+    .stop = [] {},
+    .clockMs = [] { return State.clockMs; },
+    .sleepMs = [](u32 ms) { State.clockMs += ms; },
+    .openWindow = OpenWindow,
+    .closeWindow = CloseWindow,
+    .minimizeWindow = Minimize,
+    .isWindowMinimized = [] { return State.minimized; },
+    .bringWindowForward = BringForward,
+    .pumpEvents = PumpEvents,
+    .waitEvents = WaitEvents,
+    .warpCursor =
+        [](i32 x, i32 y) {
+          State.mouseX = x;
+          State.mouseY = y;
+        },
+    .showCursor = [](u32) {},
+    .setDisplayMode = SetMode,
+    .closeDisplay = [] {},
+    .backBufferPitch = [](u32 width, u32 bytesPerPixel) { return width * bytesPerPixel + PitchPadding; },
+    .present = Present,
+    .createKeyboard = [] { return State.keyboardCreateFails ? 0 : 1; },
+    .readKeys = [](u8* state) { std::memcpy(state, State.keys, sizeof State.keys); },
+    .countJoypads = CountJoypads,
+    .readJoypad = ReadJoypad,
+    .openAudio = [] { return State.audioMissing ? 0 : 1; },
+    .closeAudio = [] {},
+    .lockAudio = [] {},
+    .unlockAudio = [] {},
+    .recordSoundCall = RecordSoundCall,
+    .createInstanceLock = CreateLock,
+    .releaseInstanceLock = [] { State.heldLock[0] = '\0'; },
+    .listenForActivation = [](const char*) { return 1; },
+    .stopListening = [] {},
+    .pollActivation = PollActivation,
+    .activateRunningInstance = ActivateRunning,
+    .openUrl = OpenUrlRecorded,
+    .execProgram = ExecRecorded,
+};
+
+}  // namespace
+
+const Backend* NullBackend() { return &Table; }
+
+void Install() {
+  StopPlatform();
+  ResetPlatformState();
+  MemFree(State.frame);
+  std::memset(&State, 0, sizeof State);
+  for (NullJoypad& pad : State.joypads) {
+    pad.position = JoypadPosition{JoypadAxisCentre, JoypadAxisCentre, 0, JoypadPovCentred};
+    pad.failFromRead = -1;
+  }
+  SetBackend(&Table);
+  StartPlatform();
+}
+
+void SetTimeMs(f64 ms) { State.clockMs = ms; }
+void AdvanceTimeMs(f64 ms) { State.clockMs += ms; }
+f64 TimeMs() { return State.clockMs; }
+u32 StalledWaitCount() { return State.stalledWaits; }
+
+void KeyDown(u32 scanCode) {
+  if (scanCode >= 256) return;
+  const u32 repeat = State.keys[scanCode] ? 1 : 0;
+  State.keys[scanCode] = 0x80;
+  BackendKeyEvent(scanCode, VirtualKeyFromScanCode(scanCode), 1, repeat);
+}
+
+void KeyUp(u32 scanCode) {
+  if (scanCode >= 256) return;
+  State.keys[scanCode] = 0;
+  BackendKeyEvent(scanCode, VirtualKeyFromScanCode(scanCode), 0, 0);
+}
+
+void MouseMove(i32 x, i32 y) {
+  State.mouseX = x;
+  State.mouseY = y;
+  BackendMouseMoved(x, y);
+}
+
+void MouseButton(u32 button, u32 down) { BackendMouseButton(button, down, State.mouseX, State.mouseY); }
+
+void SetFocus(u32 focused) {
+  if (!focused) std::memset(State.keys, 0, sizeof State.keys);
+  BackendFocusChanged(focused);
+}
+
+void RequestClose() { BackendCloseRequested(); }
+void Expose() { BackendExposed(); }
+void SetWindowSize(u32 width, u32 height) { BackendWindowSize(width, height); }
+
+i32 ScriptEvent(const ScriptedEvent& event) {
+  if (State.scriptCount == ScriptCapacity) return 0;
+  u32 at = State.scriptCount;
+  while (at > 0 && State.script[at - 1].atMs > event.atMs) --at;
+  std::memmove(State.script + at + 1, State.script + at, (State.scriptCount - at) * sizeof(ScriptedEvent));
+  State.script[at] = event;
+  ++State.scriptCount;
+  return 1;
+}
+
+NullJoypad* Joypad(u32 index) { return index < NullJoypadCount ? &State.joypads[index] : nullptr; }
+
+void SetKeyboardCreateFails(u32 fails) { State.keyboardCreateFails = fails; }
+
+const u32* LastFrame(u32* width, u32* height) {
+  if (width) *width = State.frameWidth;
+  if (height) *height = State.frameHeight;
+  return State.presentCount ? State.frame : nullptr;
+}
+
+u32 PresentCount() { return State.presentCount; }
+void LoseDisplay() { internal::MarkDisplayLost(); }
+u32 MinimizeCount() { return State.minimizeCount; }
+u32 BringForwardCount() { return State.bringForwardCount; }
+
+void RenderAudio(i16* out, u32 frames) { MixAudio(out, frames); }
+u32 SoundCallCount() { return State.soundCallCount; }
+const SoundCall* SoundCalls() { return State.soundCalls; }
+void ClearSoundCalls() { State.soundCallCount = 0; }
+void SetAudioDeviceMissing(u32 missing) { State.audioMissing = missing; }
+
+u32 OpenedUrlCount() { return State.urlCount; }
+const char* LastOpenedUrl() { return State.lastUrl; }
+u32 RestartCount() { return State.restartCount; }
+u32 RestartArgumentCount() { return State.restartArgumentCount; }
+const char* RestartArgument(u32 index) {
+  return index < State.restartArgumentCount ? State.restartArguments[index] : nullptr;
+}
+
+void SimulateOtherCopy(const char* lockName, const char* className) {
+  CopyText(State.otherLock, lockName);
+  CopyText(State.otherClass, className);
+}
+
+u32 ActivationRequestsSent() { return State.activationRequestsSent; }
+void RequestActivationFromOtherCopy() { State.activationPending = 1; }
+
+}  // namespace platform::null

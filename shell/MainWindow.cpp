@@ -1,0 +1,4 @@
+#include "shell/MainWindow.h"
+
+platform::WindowHandle MainWindow;
+platform::WindowHandle OpenDialogWindows[DialogTemplateCount];

@@ -1,0 +1,3 @@
+#include "shell/StandIns.h"
+
+u32 AttractMode;

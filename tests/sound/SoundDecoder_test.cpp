@@ -1,0 +1,312 @@
+// The decoder driver: the 16-bit conversion and its dither, the PCM block and its size, the
+// file path through the game file layer (loose scrambled files and archive entries), and
+// damaged streams: forbidden Layer I allocations, wild Layer III side information, and main
+// data that reaches back before the stream.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+#include "SoundTestKit.h"
+#include "core/ArchiveTools.h"
+#include "core/FormatKeys.h"
+#include "core/GameFile.h"
+#include "sound/MpegHeader.h"
+#include "sound/MpegTables.h"
+#include "sound/SoundDecoder.h"
+
+namespace {
+struct BitWriter {
+  std::vector<u8> bytes;
+  u32 bits = 0;
+  void Put(u32 value, u32 n) {
+    for (u32 i = n; i-- > 0;) {
+      if (bits % 8 == 0) bytes.push_back(0);
+      if ((value >> i) & 1) bytes.back() |= u8(0x80 >> (bits % 8));
+      bits++;
+    }
+  }
+};
+
+// One Layer I single-channel frame at 44.1 kHz: subband 0 with the given allocation, scale
+// factor index and sample code, every other subband silent.
+void PutLayer1Frame(std::vector<u8>& out, u32 bitrateIndex, u32 allocation, u32 scale, u32 code) {
+  FrameHeader h;
+  InitFrameHeader(&h);
+  h.version = 1;
+  h.sampleRateIndex = 0;
+  u32 word = 0xFFF00000u | (1u << 19) | (3u << 17) | (1u << 16) | (bitrateIndex << 12) | (3u << 6);
+  DecodeHeaderWord(&h, word);
+  GetFrameSize(&h);
+  BitWriter w;
+  w.Put(word, 32);
+  w.Put(allocation, 4);
+  for (int sb = 1; sb < 32; sb++) w.Put(0, 4);
+  u32 bits = (allocation == 0 || allocation == 15) ? 0 : allocation + 1;
+  if (bits != 0) {
+    w.Put(scale, 6);
+    for (int t = 0; t < 12; t++) w.Put(code, bits);
+  }
+  w.bytes.resize(4 + h.frameSize, 0);
+  out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+}
+
+void SetBits(std::vector<u8>& bytes, size_t bitOffset, u32 value, u32 n) {
+  for (u32 i = 0; i < n; i++) {
+    size_t b = bitOffset + i;
+    u8 mask = u8(0x80 >> (b % 8));
+    if ((value >> (n - 1 - i)) & 1) bytes[b / 8] |= mask;
+    else bytes[b / 8] &= u8(~mask);
+  }
+}
+
+// Frame starts of a stream, by walking its headers.
+std::vector<size_t> FrameStarts(const std::vector<u8>& s) {
+  std::vector<size_t> starts;
+  size_t at = 0;
+  while (at + 4 <= s.size() && s[at] == 0xFF && (s[at + 1] & 0xE0) == 0xE0) {
+    u32 word = (u32(s[at]) << 24) | (u32(s[at + 1]) << 16) | (u32(s[at + 2]) << 8) | s[at + 3];
+    FrameHeader h;
+    InitFrameHeader(&h);
+    h.version = (word >> 19) & 1;
+    h.sampleRateIndex = (word >> 10) & 3;
+    DecodeHeaderWord(&h, word);
+    GetFrameSize(&h);
+    starts.push_back(at);
+    at += 4 + h.frameSize;
+  }
+  return starts;
+}
+
+std::vector<u8> LameStream(const char* options, u32 rate, u32 channels) {
+  std::string folder = MakeTempFolder();
+  std::vector<i16> pcm(rate * 2 * channels);
+  for (size_t i = 0; i < pcm.size(); i++) pcm[i] = i16(12000 * std::sin(0.05 * f64(i)) + ((i % 1000) < 20 ? 9000 : 0));
+  WriteFileBytes(folder + "/in.raw", pcm.data(), pcm.size() * 2);
+  char command[512];
+  std::snprintf(command, sizeof(command), "lame --quiet -r --bitwidth 16 -s %g -t %s %s %s 2>&1", rate / 1000.0, options,
+                Quote(folder + "/in.raw").c_str(), Quote(folder + "/out.mp3").c_str());
+  RunCommand(command);
+  std::vector<u8> stream = ReadFileBytes(folder + "/out.mp3");
+  RemoveTempFolder(folder);
+  return stream;
+}
+}  // namespace
+
+TEST(ConvertToPcm16, RoundsHalvesUpwardAndClampsWithoutDither) {
+  const struct {
+    f32 in;
+    i16 out;
+  } cases[] = {{0.0f, 0},         {0.49f, 0},         {0.5f, 1},           {-0.5f, 0},         {-0.51f, -1},
+               {1.5f, 2},         {-1.5f, -1},        {32766.6f, 32767},   {32767.0f, 32767},  {32768.0f, 32767},
+               {1e9f, 32767},     {-32768.0f, -32768}, {-32768.6f, -32768}, {-40000.0f, -32768}, {INFINITY, 32767},
+               {-INFINITY, -32768}};
+  for (const auto& c : cases) {
+    i16 out = 123;
+    ConvertToPcm16(&out, &c.in, 1, 0, 0.0);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  // A NaN of a damaged stream gives a value, not an undefined conversion.
+  f32 nan[2] = {NAN, -NAN};
+  i16 out[2];
+  ConvertToPcm16(out, nan, 2, 1, 1.0);
+  EXPECT_EQ(out[0], -32768);
+}
+
+TEST(ConvertToPcm16, DitherIsTriangularAroundTheValue) {
+  const i32 n = 200000;
+  std::vector<f32> in(n);
+  for (i32 i = 0; i < n; i++) in[i] = 100.3f + f32(i % 7) * 0.1f;
+  std::vector<i16> out(n);
+  ConvertToPcm16(out.data(), in.data(), n, 1, 1.0);
+  f64 sum = 0, squares = 0, worst = 0;
+  for (i32 i = 0; i < n; i++) {
+    f64 e = f64(out[i]) - f64(in[i]);
+    sum += e;
+    squares += e * e;
+    worst = std::max(worst, std::fabs(e));
+  }
+  EXPECT_NEAR(sum / n, 0.0, 0.01);
+  EXPECT_NEAR(std::sqrt(squares / n), 0.5, 0.03);  // 1/6 of the dither plus 1/12 of rounding
+  EXPECT_LE(worst, 1.5);
+  // The noise source: 15-bit values from 0 to 1.
+  f32 lowest = 1, highest = 0;
+  for (int i = 0; i < 400000; i++) {
+    f32 v = DitherNoise();
+    f32 steps = v * 32767.0f;
+    ASSERT_NEAR(steps, std::round(steps), 1e-2);
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  EXPECT_LT(lowest, 0.001f);
+  EXPECT_GT(highest, 0.999f);
+}
+
+TEST(SoundDecoder, PcmBlockOfAStreamWithinItsEstimate) {
+  std::vector<u8> stream;
+  for (int i = 0; i < 20; i++) PutLayer1Frame(stream, 1, 3, 4, 12);
+  DecodedSound sound;
+  ASSERT_EQ(DecodeSoundMemory(stream.data(), u32(stream.size()), &sound, 0), 1);
+  EXPECT_EQ(sound.sampleRate, 44100u);
+  EXPECT_EQ(sound.channels, 1u);
+  EXPECT_EQ(sound.mode, 3u);
+  EXPECT_EQ(sound.layer, 1u);
+  EXPECT_EQ(sound.version, 1u);
+  EXPECT_EQ(sound.bitrateIndex, 1u);
+  EXPECT_EQ(sound.frameSize, 28u);
+  EXPECT_NEAR(sound.lengthMs, 20 * 8.707483, 1e-3);
+  const u32 samples = 20 * 384;
+  EXPECT_EQ(sound.pcmBytes, 2 * u32(44100.0 * sound.lengthMs * 0.001) + 128);
+  ASSERT_GE(sound.pcmBytes / 2, samples + 64);
+  DecodedFloats floats = DecodeStreamToFloats(stream);
+  ASSERT_EQ(floats.values.size(), samples);
+  f64 energy = 0;
+  for (u32 i = 0; i < samples; i++) {
+    EXPECT_LE(std::fabs(f64(sound.pcm[i]) - floats.values[i] * 32768.0), 1.5) << i;
+    energy += floats.values[i] * floats.values[i];
+  }
+  EXPECT_GT(energy, 1.0);
+  for (u32 i = samples; i < sound.pcmBytes / 2; i++) ASSERT_EQ(sound.pcm[i], 0) << i;
+  FreeDecodedSound(&sound);
+  EXPECT_EQ(sound.pcm, nullptr);
+}
+
+TEST(SoundDecoder, SoundLongerThanItsEstimateIsKeptWhole) {
+  // A large first frame makes the estimate from the first header far too small.
+  std::vector<u8> stream;
+  PutLayer1Frame(stream, 14, 3, 4, 12);
+  for (int i = 0; i < 60; i++) PutLayer1Frame(stream, 1, 3, 4, 12);
+  DecodedSound sound;
+  ASSERT_EQ(DecodeSoundMemory(stream.data(), u32(stream.size()), &sound, 0), 1);
+  const u32 samples = 61 * 384;
+  EXPECT_EQ(sound.pcmBytes, (samples + 64) * 2);
+  DecodedFloats floats = DecodeStreamToFloats(stream);
+  ASSERT_EQ(floats.values.size(), samples);
+  for (u32 i = samples - 384; i < samples; i++) EXPECT_LE(std::fabs(f64(sound.pcm[i]) - floats.values[i] * 32768.0), 1.5);
+  for (u32 i = samples; i < samples + 64; i++) EXPECT_EQ(sound.pcm[i], 0);
+  FreeDecodedSound(&sound);
+}
+
+TEST(SoundDecoder, ForbiddenLayerOneAllocationIsSilence) {
+  std::vector<u8> loud, forbidden;
+  for (int i = 0; i < 4; i++) {
+    PutLayer1Frame(loud, 1, 3, 0, 13);
+    PutLayer1Frame(forbidden, 1, 15, 0, 13);
+  }
+  DecodedFloats a = DecodeStreamToFloats(loud), b = DecodeStreamToFloats(forbidden);
+  ASSERT_EQ(a.values.size(), 4u * 384);
+  ASSERT_EQ(b.values.size(), 4u * 384);
+  f64 energy = 0;
+  for (size_t i = 0; i < a.values.size(); i++) {
+    energy += a.values[i] * a.values[i];
+    EXPECT_EQ(b.values[i], 0.0f);
+  }
+  EXPECT_GT(energy, 10.0);
+}
+
+TEST(SoundDecoder, FilePathReadsScrambledFilesAndArchiveEntries) {
+  std::vector<u8> stream;
+  for (int i = 0; i < 12; i++) PutLayer1Frame(stream, 1, 4, 2, 20 - i);
+  std::vector<u8> scrambled = stream;
+  for (u8& b : scrambled) b ^= SoundScrambleByte;
+  std::string folder = MakeTempFolder();
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  WriteFileBytes("LOOSE.WAC", scrambled.data(), scrambled.size());
+  ArchiveSource entry{"RES\\WAVE\\PACKED.WAC", scrambled.data(), u32(scrambled.size())};
+  ASSERT_EQ(WriteArchiveFile("SOUNDS.DAT", &entry, 1), 1);
+  ASSERT_NE(MountArchive("SOUNDS.DAT"), 0);
+
+  DecodedFloats expected = DecodeStreamToFloats(stream);
+  for (const char* name : {"LOOSE.WAC", "loose.wac", "RES\\WAVE\\PACKED.WAC"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(OpenSoundStream(name), 1);
+    static f32 frame[MaxFrameValues];
+    std::vector<f32> values;
+    u32 bytes;
+    while ((bytes = DecodeSoundFrame(frame)) > 0) values.insert(values.end(), frame, frame + bytes / 4);
+    CloseSoundStream();
+    EXPECT_EQ(values, expected.values);
+    DecodedSound sound;
+    ASSERT_EQ(DecodeSoundFile(name, &sound, 0), 1);
+    EXPECT_EQ(sound.layer, 1u);
+    EXPECT_GE(sound.pcmBytes / 2, expected.values.size() + 64);
+    FreeDecodedSound(&sound);
+  }
+  DecodedSound missing;
+  std::memset(&missing, 0xAB, sizeof(missing));
+  EXPECT_EQ(DecodeSoundFile("RES\\WAVE\\NONE.WAC", &missing, 0), 0);
+  EXPECT_EQ(missing.pcm, nullptr);
+  EXPECT_EQ(missing.pcmBytes, 0u);
+  EXPECT_EQ(missing.sampleRate, 0u);
+  UnmountArchive("SOUNDS.DAT");
+  ASSERT_EQ(chdir(previous), 0);
+  RemoveTempFolder(folder);
+}
+
+TEST(SoundDecoder, DamagedLayerThreeSideInformation) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame not installed";
+  std::vector<u8> stream = LameStream("-m m -b 96", 44100, 1);
+  std::vector<size_t> starts = FrameStarts(stream);
+  ASSERT_GT(starts.size(), 20u);
+  DecodedFloats intact = DecodeStreamToFloats(stream);
+  ASSERT_EQ(intact.values.size(), starts.size() * 1152);
+  // MPEG-1 single channel without checksum: the side information starts after the header;
+  // granule 0's fields follow main_data_begin (9), private bits (5) and scfsi (4).
+  const size_t g0 = 32 + 18;
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<u8>&, size_t);
+  } cases[] = {
+      {"big_values 511, wild regions and tables", [](std::vector<u8>& s, size_t bit) {
+         SetBits(s, bit + 12, 511, 9);   // big_values
+         SetBits(s, bit + 33, 0, 1);     // no window switching
+         SetBits(s, bit + 34, 31, 5);    // table_select: 31, 24, 13
+         SetBits(s, bit + 39, 24, 5);
+         SetBits(s, bit + 44, 13, 5);
+         SetBits(s, bit + 49, 15, 4);    // region0_count
+         SetBits(s, bit + 53, 7, 3);     // region1_count
+       }},
+      {"forbidden block type with window switching", [](std::vector<u8>& s, size_t bit) {
+         SetBits(s, bit + 33, 1, 1);
+         SetBits(s, bit + 34, 0, 2);
+       }},
+      {"global gain and scale at their largest", [](std::vector<u8>& s, size_t bit) {
+         SetBits(s, bit + 21, 255, 8);
+         SetBits(s, bit + 29, 15, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u8> damaged = stream;
+    for (size_t f = 5; f < starts.size(); f += 3) c.damage(damaged, starts[f] * 8 + g0);
+    DecodedFloats d = DecodeStreamToFloats(damaged);
+    EXPECT_GT(d.values.size(), 5u * 1152);
+    EXPECT_LE(d.values.size(), intact.values.size());
+    for (f32 v : d.values) ASSERT_TRUE(std::isfinite(v));
+    // The undamaged frames before the first damage decode as before.
+    for (size_t i = 0; i < 4 * 1152; i++) ASSERT_EQ(d.values[i], intact.values[i]);
+  }
+}
+
+TEST(SoundDecoder, MainDataBeforeTheFirstFrameDecodesNothing) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame not installed";
+  std::vector<u8> stream = LameStream("-m j -b 128", 44100, 2);
+  std::vector<size_t> starts = FrameStarts(stream);
+  ASSERT_GT(starts.size(), 20u);
+  // main_data_begin is the first 9 bits after the header.
+  auto beginOf = [&](size_t f) { return (u32(stream[starts[f] + 4]) << 1) | (stream[starts[f] + 5] >> 7); };
+  EXPECT_EQ(beginOf(0), 0u);
+  size_t pointing = 0;
+  for (size_t f = 5; f < starts.size() && pointing == 0; f++)
+    if (beginOf(f) > 0) pointing = f;
+  ASSERT_NE(pointing, 0u);
+  std::vector<u8> cut(stream.begin() + long(starts[pointing]), stream.end());
+  DecodedFloats d = DecodeStreamToFloats(cut);
+  EXPECT_TRUE(d.opened);
+  EXPECT_TRUE(d.values.empty());
+  DecodedFloats whole = DecodeStreamToFloats(stream);
+  EXPECT_EQ(whole.values.size(), starts.size() * 2304);
+}
