@@ -1,5 +1,77 @@
-// Stand-ins for parts of the game not built yet (see NotYetBuilt.h).
+// Stand-ins for parts of the game not built yet (see NotYetBuilt.h): each does nothing,
+// loaders report success and queries report "no".
 #include "shell/NotYetBuilt.h"
 
+// Body physics and balls: nothing moves, nothing is drawn.
 BodyState Balls[BallCount];
 BodyState ProjectileBodies[ProjectileBodyCount];
+i32 CurrentBody;
+u32 SteppingProjectiles;
+u32 MirroredZone;
+i32 StepBodyPhysics(BodyState*, f32) { return 0; }
+void CollideBalls(BodyState*) {}
+void UpdateBallSprites() {}
+void ParkBallSprites() {}
+void TurnBallTexture(BodyState*) {}
+
+// Game state and game flow.
+u32 GameEnded;
+u32 PlayDelayMs;
+i32 BallsLeft;
+void ResetTableForNewGame() {}
+void EnterIdleState() {}
+void BallDrained(i32) {}
+u32 UpdateDrainTimer(i32) { return 0; }
+void BallRulesTick(BodyState*) {}
+void FrameTimersTick() {}
+void UpdateNudge() {}
+void ComFlipperTick(i32) {}
+void HideInfoPanels() {}
+
+// Flippers.
+void StepFlippers(u32, u32, i32) {}
+void ResetFlippers() {}
+u32 UpdateFlipperFrames(i32) { return 0; }
+void UpdateFlipperLights(u32, u32) {}
+void PlayFlipperSounds() {}
+u32 CanFlipperHit(i32) { return 0; }
+
+// Table assets and the physics constants.
+i32 LoadPhysicsConstants() { return 1; }
+i32 LoadTableAssets() { return 1; }
+i32 LoadLevelBackground(i32) { return 1; }
+void WarmUpPlayfield() {}
+
+// Enemy shots and effects.
+Projectile Projectiles[ProjectileCount];
+void DestroyProjectile(i32, i32) {}
+void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
+
+// Sound: silent.
+i32 InitSound() { return 1; }
+void ShutdownSound() {}
+i32 LoadSoundEffects() { return 1; }
+void PlaySoundAt(i32, f32, f32, i32, i32) {}
+void StopSound(i32) {}
+u32 IsSoundPlaying(i32) { return 0; }
+
+// Picture menus, dialogs and commands: no menu takes input, no command does anything.
+u32 RouteUiInput(platform::WindowHandle, u32, platform::WParam, platform::LParam) { return 0; }
+void ShowPauseMenu() {}
+void LoadLoadingPictures() {}
+void TickLoadingPicture() {}
+void ShowLoadingDoneFrame() {}
+void ShowDummyDialog() {}
+void HandleGameCommand(platform::WindowHandle, u32, platform::WParam, platform::LParam) {}
+const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
+const u32 GameAcceleratorCount = 1;
+
+// Sprites and frame composition: nothing is drawn.
+i32 RenderFrame() { return 1; }
+i32 InitRenderer() { return 1; }
+u32 TouchSpriteFrames() { return 0; }
+u32 TouchJ24Frames() { return 0; }
+i32 LoadBallMap(u32, const char*) { return 1; }
+void PlaceTitlePrompt(i32, i32, i32) {}
+void AdvanceTitlePromptFrame() {}
+void HideTitlePrompt() {}

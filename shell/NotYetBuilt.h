@@ -1,11 +1,13 @@
-// What the shell calls in parts of the game that are not built yet: minimal stand-ins
-// under the names those parts will give them. Each does nothing (or holds only what the
-// shell itself reads) and goes away when its owner exists.
+// What the shell calls in parts of the game that are not built yet: stand-ins under the
+// names those parts will give them. Each does nothing (a loader reports success, a query
+// reports "no"), holds only what the shell itself reads, and goes away when its owner
+// exists.
 #pragma once
 
 #include "core/Types.h"
+#include "platform/Window.h"
 
-// ---- The table's moving bodies ---------------------------------------------------------
+// ---- The table's moving bodies (body physics, balls) ----------------------------------
 
 // The fields of one moving body that the frame step reads and writes: position, previous
 // position, speed in table pixels per sub-step, the catch point of a carrying flipper, the
@@ -34,3 +36,100 @@ inline constexpr i32 BallCount = 3;
 inline constexpr i32 ProjectileBodyCount = 4;
 extern BodyState Balls[BallCount];
 extern BodyState ProjectileBodies[ProjectileBodyCount];
+
+// Globals of the body physics that the frame step writes.
+extern i32 CurrentBody;
+extern u32 SteppingProjectiles;
+extern u32 MirroredZone;
+
+// One integration step of a body; 0 nothing touched, 1 a contact, 2 a wall contact.
+i32 StepBodyPhysics(BodyState* body, f32 timeFactor);
+void CollideBalls(BodyState* balls);
+void UpdateBallSprites();
+void ParkBallSprites();
+
+// ---- Game state and game flow ----------------------------------------------------------
+
+extern u32 GameEnded;
+extern u32 PlayDelayMs;
+extern i32 BallsLeft;
+
+void ResetTableForNewGame();
+void EnterIdleState();
+void BallDrained(i32 ball);
+u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
+void BallRulesTick(BodyState* balls);
+void FrameTimersTick();
+void UpdateNudge();
+void ComFlipperTick(i32 player);
+void HideInfoPanels();
+
+// ---- Flippers --------------------------------------------------------------------------
+
+void StepFlippers(u32 button, u32 held, i32 stepArgument);
+void ResetFlippers();
+u32 UpdateFlipperFrames(i32 force);
+void UpdateFlipperLights(u32 frameMs, u32 framesChanged);
+void PlayFlipperSounds();
+u32 CanFlipperHit(i32 flipperZone);
+
+// ---- Table assets and the physics constants ---------------------------------------------
+
+i32 LoadPhysicsConstants();
+i32 LoadTableAssets();
+i32 LoadLevelBackground(i32 background);
+void WarmUpPlayfield();
+
+// ---- Enemy shots and effects ------------------------------------------------------------
+
+inline constexpr i32 ProjectileCount = 50;
+struct Projectile {
+  u32 battedBack;
+  i32 flipperZone;
+};
+extern Projectile Projectiles[ProjectileCount];
+void DestroyProjectile(i32 shot, i32 withEffect);
+void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
+
+// ---- Sound ------------------------------------------------------------------------------
+
+inline constexpr f32 SoundCentreX = 512.0f;
+inline constexpr f32 SoundBaseY = 0.0f;
+inline constexpr f32 MusicSoundY = 2000.0f;
+i32 InitSound();
+void ShutdownSound();
+i32 LoadSoundEffects();
+void PlaySoundAt(i32 id, f32 x, f32 y, i32 restart, i32 loop);
+void StopSound(i32 id);
+u32 IsSoundPlaying(i32 id);
+
+// ---- Picture menus, dialogs and commands -------------------------------------------------
+
+// 1 when the active picture screen took the message.
+u32 RouteUiInput(platform::WindowHandle window, u32 message, platform::WParam wParam, platform::LParam lParam);
+void ShowPauseMenu();
+void LoadLoadingPictures();
+void TickLoadingPicture();
+void ShowLoadingDoneFrame();
+void ShowDummyDialog();
+void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WParam wParam, platform::LParam lParam);
+
+// The accelerator table "ACCELERATORS_1": F1 sends command 106.
+extern const platform::Accelerator GameAccelerators[];
+extern const u32 GameAcceleratorCount;
+
+// ---- Sprites and frame composition --------------------------------------------------
+
+i32 RenderFrame();
+i32 InitRenderer();
+u32 TouchSpriteFrames();
+u32 TouchJ24Frames();
+i32 LoadBallMap(u32 slot, const char* name);
+
+// The title picture's prompt (sprite instance 360).
+void PlaceTitlePrompt(i32 x, i32 y, i32 depth);
+void AdvanceTitlePromptFrame();
+void HideTitlePrompt();
+
+// Turns the ball's texture by its roll and spin rates after its step.
+void TurnBallTexture(BodyState* ball);
