@@ -7,6 +7,8 @@
 #include <string>
 
 #include "GameTestKit.h"
+#include "core/Trace.h"
+#include "graphics/DisplayDevice.h"
 #include "graphics/ScreenFormat.h"
 #include "platform/Display.h"
 #include "platform/Keyboard.h"
@@ -210,6 +212,63 @@ TEST(GameStart, TheSavedModeIsUsedWithoutTheSwitch) {
   EXPECT_EQ(format.height, 600u);
   EXPECT_EQ(format.bitCount, 16u);
   EXPECT_EQ(format.greenMask, 0x03E0u) << "15-bit colour";
+}
+
+std::string TraceTexts;
+void CollectTrace(const char* text) {
+  TraceTexts += text;
+  TraceTexts += '\n';
+}
+u32 BitCountsTried[8];
+u32 BitCountTries;
+// A display that offers 15-bit modes in its list but refuses to set them.
+i32 SetModeWithout15Bits(u32 width, u32 height, u32 bitCount) {
+  if (BitCountTries < 8) BitCountsTried[BitCountTries++] = bitCount;
+  return bitCount == 15 ? 0 : platform::SetDisplayMode(width, height, bitCount);
+}
+i32 RefuseEveryMode(u32, u32, u32) { return 0; }
+
+TEST(GameStart, FifteenBitsFallBackToSixteenAndADisplayWithoutModesEndsTheStart) {
+  {
+    GameFolder folder;
+    ASSERT_TRUE(folder.WriteArchive());
+    InitSaveDefaults();
+    GameSettings[SettingResolution] = 2;
+    GameSettings[SettingColourDepth] = 1;
+    ASSERT_EQ(SaveSaveData(), 1u);
+    TraceTexts.clear();
+    BitCountTries = 0;
+    SetTraceSink(CollectTrace);
+    DisplayModeSetter = SetModeWithout15Bits;
+    const i32 code = StartGame();
+    DisplayModeSetter = platform::SetDisplayMode;
+    SetTraceSink(nullptr);
+    ASSERT_EQ(code, -1);
+    ASSERT_EQ(BitCountTries, 2u);
+    EXPECT_EQ(BitCountsTried[0], 15u);
+    EXPECT_EQ(BitCountsTried[1], 16u);
+    EXPECT_EQ(TraceTexts, "DDSetMode 15 bit Fail 3_1/15\n");
+    platform::DisplayModeInfo format{};
+    ASSERT_EQ(platform::GetDisplayFormat(&format), 1);
+    EXPECT_EQ(format.width, 1024u);
+    EXPECT_EQ(format.greenMask, 0x07E0u) << "5-6-5";
+    EXPECT_EQ(Screen.pixelMode, 2u);
+  }
+  GameFolder folder;
+  ASSERT_TRUE(folder.WriteArchive());
+  TraceTexts.clear();
+  SetTraceSink(CollectTrace);
+  DisplayModeSetter = RefuseEveryMode;
+  CaptureStderr();
+  const i32 code = StartGame("/0");
+  const std::string err = GetCapturedStderr();
+  DisplayModeSetter = platform::SetDisplayMode;
+  SetTraceSink(nullptr);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(CountLines(err), 1) << err;
+  EXPECT_NE(err.find("display mode"), std::string::npos) << err;
+  EXPECT_EQ(TraceTexts, "DDSetMode Fail 4\n");
+  ExpectEverythingReleased();
 }
 
 TEST(GameStart, ClosingTheWindowSavesAndEndsWithZero) {
