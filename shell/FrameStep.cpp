@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "graphics/DisplayDevice.h"
 #include "platform/System.h"
@@ -93,7 +94,8 @@ i32 PresentFrame() {
 namespace {
 
 void RunMenuFrame() {
-  MenuResumeDelay -= 1;
+  // Counts on below 0 in menus, which changes nothing; it stops short of overflowing.
+  if (MenuResumeDelay > std::numeric_limits<i32>::min()) MenuResumeDelay -= 1;
   ReadFrameClock(&GameClock, GetTimeMs());
   if (MainMenuShown) {
     // The flippers fall back to rest under the menu.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "GameTestKit.h"
 #include "platform/null/NullBackend.h"
@@ -77,6 +78,17 @@ TEST(FrameStep, AClosedMenuLeavesTenMenuFramesBeforePlay) {
     EXPECT_GE(GameClock.StepClockMs - GameClock.ClockNowMs, -1e-9);
   }
   EXPECT_EQ(MenuResumeDelay, 0) << "only menu frames count it down";
+  // In a menu it counts on below 0, and never past the smallest value.
+  MainMenuShown = 1;
+  for (int i = 0; i < 5; ++i) RunGameFrame();
+  EXPECT_EQ(MenuResumeDelay, -5);
+  MenuResumeDelay = std::numeric_limits<i32>::min() + 1;
+  RunGameFrame();
+  RunGameFrame();
+  EXPECT_EQ(MenuResumeDelay, std::numeric_limits<i32>::min());
+  MainMenuShown = 0;
+  RunGameFrame();
+  EXPECT_EQ(MenuResumeDelay, std::numeric_limits<i32>::min()) << "play frames again";
 }
 
 TEST(FrameStep, SubStepsGiveTheBallsBackInRealCoordinates) {
