@@ -1,16 +1,19 @@
-// ov2tool asset png IN OUT.png [--mode W H BPP]: loads a full-screen picture, a SCREEN or
-// IMMASK image, a depth map or depth frames, or a palette through the game's own loaders
+// ov2tool asset png IN OUT.png [--mode W H BPP] [--frame N]: loads a full-screen picture, a
+// SCREEN or IMMASK image, a depth map or depth frames, a palette, or a SPRITE or ".J24"
+// animation (one frame, or all frames on a sheet) through the game's own loaders
 // (archive OSTREVA2.DAT in the working directory first, when there is one, then loose
 // files), converts it to the pixel format of a display mode as the game does, and writes
 // what the player would see as a PNG.
 #include <png.h>
 
 #include <csetjmp>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "SpriteSheets.h"
 #include "ToolCommand.h"
 #include "core/GameFile.h"
 #include "core/Memory.h"
@@ -25,8 +28,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "ov2tool asset png IN OUT.png [--mode W H BPP]   show a .JPG, .LSC, .IMS, .Z16, .ZS2 or .PAL asset as "
-    "the player would see it in a display mode (default 1024 768 32)";
+    "ov2tool asset png IN OUT.png [--mode W H BPP] [--frame N]   show a .JPG, .LSC, .IMS, .Z16, .ZS2, .PAL, "
+    "SPRITE (.IMG, .I00-.I04) or .J24 asset as the player would see it in a display mode (default 1024 768 32); "
+    "animations show frame N, or all frames on a sheet";
 
 // A picture in the screen's format, width x height pixels, rows without gaps.
 struct ScreenPixels {
@@ -267,7 +271,22 @@ i32 ParseMode(char** argv, u32* width, u32* height, u32* pixelMode) {
   return 1;
 }
 
-int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixelMode) {
+bool IsSpriteName(const char* name) {
+  if (HasExtension(name, ".IMG")) return true;
+  for (const char* ext : {".I00", ".I01", ".I02", ".I03", ".I04"}) {
+    if (HasExtension(name, ext)) return true;
+  }
+  return false;
+}
+
+int LoadAnimation(const char* name, i32 frame, bool j24, ScreenPixels* out) {
+  SheetPixels sheet = {};
+  const int status = j24 ? LoadJ24Sheet(name, frame, &sheet) : LoadSpriteSheet(name, frame, &sheet);
+  *out = {sheet.width, sheet.height, sheet.pixels};
+  return status;
+}
+
+int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixelMode, i32 frame) {
   Screen = {};
   Screen.width = width;
   Screen.height = height;
@@ -297,8 +316,11 @@ int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixe
     status = LoadFrames(in, &picture);
   } else if (palette) {
     status = LoadSwatch(in, &picture);
+  } else if (IsSpriteName(in) || HasExtension(in, ".J24")) {
+    status = LoadAnimation(in, frame, HasExtension(in, ".J24"), &picture);
   } else {
-    return ToolFail("asset png: '%s': the name must end in .JPG, .LSC, .IMS, .Z16, .ZS2 or .PAL", in);
+    return ToolFail("asset png: '%s': the name must end in .JPG, .LSC, .IMS, .Z16, .ZS2, .PAL, .IMG, .I00 to .I04 or .J24",
+                    in);
   }
   if (status != 0) return status;
   const int written = WritePng(out, &picture);
@@ -309,17 +331,30 @@ int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixe
 
 int RunAsset(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "png") != 0) return ToolFail("usage: %s", kUsage);
+  if (argc < 4) return ToolFail("usage: %s", kUsage);
   u32 width = 1024, height = 768, pixelMode = PixelMode32;
-  if (argc == 8 && std::strcmp(argv[4], "--mode") == 0) {
-    if (!ParseMode(argv + 5, &width, &height, &pixelMode)) {
-      return ToolFail("asset png: the mode must be 640 480, 800 600 or 1024 768 at 8, 15, 16, 24 or 32 bits");
+  i32 frame = -1;
+  for (int i = 4; i < argc;) {
+    if (std::strcmp(argv[i], "--mode") == 0 && i + 3 < argc) {
+      if (!ParseMode(argv + i + 1, &width, &height, &pixelMode)) {
+        return ToolFail("asset png: the mode must be 640 480, 800 600 or 1024 768 at 8, 15, 16, 24 or 32 bits");
+      }
+      i += 4;
+    } else if (std::strcmp(argv[i], "--frame") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[i + 1], &end, 10);
+      if (*end != '\0' || end == argv[i + 1] || n < 0 || n > 1000000) {
+        return ToolFail("asset png: the frame must be a number from 0");
+      }
+      frame = static_cast<i32>(n);
+      i += 2;
+    } else {
+      return ToolFail("usage: %s", kUsage);
     }
-  } else if (argc != 4) {
-    return ToolFail("usage: %s", kUsage);
   }
   // Like the game: the data archive in the working directory first, then loose files.
   if (DiskFileExists("OSTREVA2.DAT")) MountArchive("OSTREVA2.DAT");
-  return RunAssetPng(argv[2], argv[3], width, height, pixelMode);
+  return RunAssetPng(argv[2], argv[3], width, height, pixelMode, frame);
 }
 
 ToolCommand kCmdAsset("asset", kUsage, RunAsset);
