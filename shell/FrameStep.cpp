@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "graphics/DisplayDevice.h"
+#include "graphics/FrameComposition.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "shell/FrameClock.h"

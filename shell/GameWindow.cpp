@@ -4,6 +4,7 @@
 #include "graphics/DisplayDevice.h"
 #include "graphics/Palette.h"
 #include "graphics/ScreenFormat.h"
+#include "graphics/SpriteInstance.h"
 #include "platform/Display.h"
 #include "platform/System.h"
 #include "shell/CommandLine.h"
@@ -119,7 +120,7 @@ void RestoreImeForWindow(WindowHandle window) { platform::RestoreInputMethod(win
 
 void DismissTitle() {
   TitleShown = 0;
-  HideTitlePrompt();
+  HideInstance(&SpriteInstances[TitlePromptInstance]);
   ShowFullScreenPicture(&PlayfieldPicture);
   ResetFlippers();
   ResetTableForNewGame();
@@ -211,8 +212,9 @@ LResult HandleCloseRequest(WindowHandle, u32, WParam, LParam) {
 
 void RunUiTimerTick() {
   if (TitleShown) {
-    PlaceTitlePrompt(TitlePromptX, TitlePromptY, 1);
-    if (TitleBlinkPhase == 1) AdvanceTitlePromptFrame();
+    SpriteInstance* prompt = &SpriteInstances[TitlePromptInstance];
+    SetInstancePosition(prompt, TitlePromptX, TitlePromptY, 1);
+    if (TitleBlinkPhase == 1) AdvanceInstanceFrame(prompt);
     TitleBlinkPhase ^= 1;
   }
   if (KeyCaptureActive) CaptureControlBinding();

@@ -2,6 +2,9 @@
 // loaders report success and queries report "no".
 #include "shell/NotYetBuilt.h"
 
+#include "graphics/SpriteFile.h"
+#include "graphics/SpriteInstance.h"
+
 // Body physics and balls: nothing moves, nothing is drawn.
 BodyState Balls[BallCount];
 BodyState ProjectileBodies[ProjectileBodyCount];
@@ -38,7 +41,14 @@ u32 CanFlipperHit(i32) { return 0; }
 
 // Table assets and the physics constants.
 i32 LoadPhysicsConstants() { return 1; }
-i32 LoadTableAssets() { return 1; }
+// Of the table's assets only the title prompt, which the title picture shows; the stand-in
+// reports success also when it is missing.
+i32 LoadTableAssets() {
+  if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
+    SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
+  }
+  return 1;
+}
 i32 LoadLevelBackground(i32) { return 1; }
 void WarmUpPlayfield() {}
 
@@ -66,12 +76,5 @@ void HandleGameCommand(platform::WindowHandle, u32, platform::WParam, platform::
 const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
 const u32 GameAcceleratorCount = 1;
 
-// Sprites and frame composition: nothing is drawn.
-i32 RenderFrame() { return 1; }
-i32 InitRenderer() { return 1; }
-u32 TouchSpriteFrames() { return 0; }
-u32 TouchJ24Frames() { return 0; }
+// Ball maps.
 i32 LoadBallMap(u32, const char*) { return 1; }
-void PlaceTitlePrompt(i32, i32, i32) {}
-void AdvanceTitlePromptFrame() {}
-void HideTitlePrompt() {}

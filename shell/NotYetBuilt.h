@@ -76,6 +76,7 @@ u32 CanFlipperHit(i32 flipperZone);
 // ---- Table assets and the physics constants ---------------------------------------------
 
 i32 LoadPhysicsConstants();
+inline constexpr const char* TitlePromptSpriteName = "RES\\ANIM\\FM_02.IMG";
 i32 LoadTableAssets();
 i32 LoadLevelBackground(i32 background);
 void WarmUpPlayfield();
@@ -118,18 +119,9 @@ void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WPa
 extern const platform::Accelerator GameAccelerators[];
 extern const u32 GameAcceleratorCount;
 
-// ---- Sprites and frame composition --------------------------------------------------
+// ---- Ball maps ---------------------------------------------------------------------------
 
-i32 RenderFrame();
-i32 InitRenderer();
-u32 TouchSpriteFrames();
-u32 TouchJ24Frames();
 i32 LoadBallMap(u32 slot, const char* name);
-
-// The title picture's prompt (sprite instance 360).
-void PlaceTitlePrompt(i32 x, i32 y, i32 depth);
-void AdvanceTitlePromptFrame();
-void HideTitlePrompt();
 
 // Turns the ball's texture by its roll and spin rates after its step.
 void TurnBallTexture(BodyState* ball);

@@ -7,8 +7,12 @@
 #include "core/Random.h"
 #include "core/Trace.h"
 #include "graphics/DisplayDevice.h"
+#include "graphics/FrameComposition.h"
+#include "graphics/J24Sprite.h"
 #include "graphics/Palette.h"
 #include "graphics/ScreenFormat.h"
+#include "graphics/SpriteFile.h"
+#include "graphics/SpriteInstance.h"
 #include "platform/Backend.h"
 #include "platform/System.h"
 #include "shell/CommandLine.h"
@@ -184,10 +188,14 @@ i32 RunStartup(const char* commandLine) {
   if (!CreateGameWindow(title)) return FailStartup("the game window or its display mode could not be set up");
 
   LoadPaletteFile(GamePaletteName, GamePalette);
+  // In the 8-bit mode every sprite is remapped to the game palette as it loads.
+  OverridePalette = GamePalette;
+  RemapToOverridePalette = Screen.pixelMode == PixelMode8 ? 1u : 0u;
   LoadBallMap(0, BallMapName);
   LoadBallMap(1, BallMapReflectionName);
 
   InitRenderer();
+  HelpScreenShownHook = [] { return HelpScreenShown; };
   CreateGdiDisplayObjects();
   if (!AllocInverseColourTables()) return FailStartup("the inverse colour tables could not be allocated");
   BuildInverseColourTable(GamePalette, SavedInverseColourTable);

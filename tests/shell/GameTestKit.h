@@ -16,6 +16,15 @@ struct PictureColour {
 inline constexpr PictureColour StartupColour = {200, 40, 40};
 inline constexpr PictureColour TitleColour = {40, 200, 40};
 inline constexpr PictureColour PlayfieldColour = {40, 40, 200};
+// The title prompt: two frames of 40 x 20 pixels, hotspot at their top left corner.
+inline constexpr PictureColour PromptColours[2] = {{255, 255, 0}, {255, 0, 255}};
+inline constexpr i32 PromptWidth = 40;
+inline constexpr i32 PromptHeight = 20;
+
+// The colour of a pixel of the last presented frame, and whether it is near a colour
+// (within the rounding of the 15- and 16-bit modes).
+PictureColour FramePixel(i32 x, i32 y);
+bool IsNear(PictureColour a, PictureColour b, i32 tolerance = 12);
 
 // A new empty folder, made the working directory; removed again (and the old working
 // directory restored) on destruction. Also resets the null machine and the shell.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "core/GameFile.h"
 #include "core/Memory.h"
 #include "graphics/JpegPicture.h"
+#include "graphics/SpriteFile.h"
 #include "platform/System.h"
 #include "platform/null/NullBackend.h"
 #include "shell/FrameStep.h"
@@ -37,6 +39,43 @@ std::vector<u8> SolidJpeg(PictureColour colour) {
   if (EncodeJpegImage(&image, 95, &bytes, &size)) out.assign(bytes, bytes + size);
   MemFree(bytes);
   FreeImageRecord(&image);
+  return out;
+}
+
+// The prompt's two colours, among the game's own palette entries (10..245).
+constexpr i32 PromptFirstIndex = 100;
+
+std::vector<u8> PromptSprite() {
+  SpriteObject object{};
+  std::memcpy(object.magic, "SPRITE", 7);
+  object.version = 1;
+  object.bitsPerPixel = 8;
+  object.paletteDepth = 1;  // eight-bit palette bytes
+  object.paletteCount = 1;
+  object.cachedFrame = -1;
+  if (!AllocFrameTable(&object, 2)) return {};
+  for (i32 i = 0; i < 2; ++i) {
+    SpriteFrame& frame = object.frames[i];
+    frame.width = PromptWidth;
+    frame.height = PromptHeight;
+    frame.pixelCount = frame.storedSize = PromptWidth * PromptHeight;
+    frame.keyIndex = 0;
+    frame.pixels = static_cast<u8*>(MemAlloc(static_cast<std::size_t>(frame.pixelCount)));
+    std::memset(frame.pixels, PromptFirstIndex + i, static_cast<std::size_t>(frame.pixelCount));
+  }
+  object.palette = static_cast<u8*>(MemAlloc(SpritePaletteSize));
+  std::memset(object.palette, 0, SpritePaletteSize);
+  for (i32 i = 0; i < 2; ++i) {
+    object.palette[(PromptFirstIndex + i) * 3] = PromptColours[i].r;
+    object.palette[(PromptFirstIndex + i) * 3 + 1] = PromptColours[i].g;
+    object.palette[(PromptFirstIndex + i) * 3 + 2] = PromptColours[i].b;
+  }
+  u8* bytes = nullptr;
+  u32 size = 0;
+  std::vector<u8> out;
+  if (EncodeSpriteFile(&object, SpritePackRaw, 1, nullptr, 0, &bytes, &size)) out.assign(bytes, bytes + size);
+  MemFree(bytes);
+  FreeSprite(&object);
   return out;
 }
 
@@ -77,6 +116,7 @@ bool GameFolder::WriteArchive(const std::string& folder) const {
   static const std::vector<u8> title = SolidJpeg(TitleColour);
   static const std::vector<u8> playfield = SolidJpeg(PlayfieldColour);
   static const std::vector<u8> other = SolidJpeg({128, 128, 128});
+  static const std::vector<u8> prompt = PromptSprite();
   // A palette of grey ramps with the three picture colours among the game's entries.
   static std::vector<u8> palette = [] {
     std::vector<u8> p(768);
@@ -89,7 +129,7 @@ bool GameFolder::WriteArchive(const std::string& folder) const {
     }
     return p;
   }();
-  if (startup.empty() || title.empty() || playfield.empty()) return false;
+  if (startup.empty() || title.empty() || playfield.empty() || prompt.empty()) return false;
   const ArchiveSource entries[] = {
       {StartupPictureName, startup.data(), static_cast<u32>(startup.size())},
       {TitlePictureName, title.data(), static_cast<u32>(title.size())},
@@ -98,6 +138,7 @@ bool GameFolder::WriteArchive(const std::string& folder) const {
       {GameOverPictureName, other.data(), static_cast<u32>(other.size())},
       {YouWonPictureName, other.data(), static_cast<u32>(other.size())},
       {GamePaletteName, palette.data(), static_cast<u32>(palette.size())},
+      {TitlePromptSpriteName, prompt.data(), static_cast<u32>(prompt.size())},
   };
   const std::string where = (folder.empty() ? path_ : folder) + "/" + DataArchiveName;
   return WriteArchiveFile(where.c_str(), entries, sizeof entries / sizeof entries[0]) != 0;
@@ -127,6 +168,21 @@ LoopRun RunLoopUntil(f64 untilMs) {
   MessageLoopWatch = nullptr;
   WatchedRun = nullptr;
   return run;
+}
+
+PictureColour FramePixel(i32 x, i32 y) {
+  u32 width = 0;
+  u32 height = 0;
+  const u32* frame = platform::null::LastFrame(&width, &height);
+  if (frame == nullptr || x < 0 || y < 0 || static_cast<u32>(x) >= width || static_cast<u32>(y) >= height) {
+    return {0, 0, 0};
+  }
+  const u32 p = frame[static_cast<std::size_t>(y) * width + static_cast<u32>(x)];
+  return {static_cast<u8>(p >> 16), static_cast<u8>(p >> 8), static_cast<u8>(p)};
+}
+
+bool IsNear(PictureColour a, PictureColour b, i32 tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 i32 StartGame(const char* commandLine) { return RunStartup(commandLine); }
