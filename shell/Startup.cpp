@@ -284,6 +284,11 @@ void ResetShellState() {
   for (ImageRecord* picture : {&TitlePicture, &PlayfieldPicture, &MissionCompletePicture, &GameOverPicture, &YouWonPicture}) {
     FreeImageRecord(picture);
   }
+  // What the last start-up loaded and allocated.
+  for (SpriteObject& object : SpriteObjects) FreeSprite(&object);
+  ResetSpriteInstances();
+  ShutdownRenderer();
+  FreeInverseColourTables();
 }
 
 i32 WinMain(const char* commandLine) {

@@ -30,8 +30,8 @@ void StartToTitle(GameFolder& folder, const char* commandLine = "") {
 }
 
 // Starts the game and runs it past the title into the main menu.
-void StartToMainMenu(GameFolder& folder) {
-  StartToTitle(folder);
+void StartToMainMenu(GameFolder& folder, const char* commandLine = "") {
+  StartToTitle(folder, commandLine);
   ASSERT_EQ(TitleShown, 1u);
   platform::null::KeyDown(platform::ScanReturn);
   platform::null::KeyUp(platform::ScanReturn);
@@ -172,7 +172,8 @@ TEST(GameWindow, AKeyEndsTheDemonstrationGame) {
 
 TEST(GameWindow, TheIdleMainMenuStartsTheDemonstrationGame) {
   GameFolder folder;
-  StartToMainMenu(folder);
+  // 640x480 at 8 bits: the cheapest frames for ten seconds of menu.
+  StartToMainMenu(folder, "/0");
   const f64 dismissed = TimeMs();
   // 200 idle ticks are 10 s; the 201st posts the command.
   LoopRun run = RunLoopUntil(dismissed + 200 * 50 - 20);
@@ -180,8 +181,6 @@ TEST(GameWindow, TheIdleMainMenuStartsTheDemonstrationGame) {
   run = RunLoopUntil(dismissed + 202 * 50);
   EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(), CommandAttractMode), 1);
   EXPECT_LE(MenuIdleTicks, 1);
-  run = RunLoopUntil(dismissed + 402 * 50);
-  EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(), CommandAttractMode), 1) << "and again 10 s later";
 }
 
 TEST(GameWindow, TheIdleCountRestartsWhileAnythingElseIsUp) {
@@ -189,28 +188,33 @@ TEST(GameWindow, TheIdleCountRestartsWhileAnythingElseIsUp) {
     const char* what;
     u32* flag;
     u32 value;
+    i32 idleAfter;  // MenuIdleTicks after 300 ticks
   };
   const Case cases[] = {
-      {"the help screen", &HelpScreenShown, 1},
-      {"the select-game screen", &SelectGameShown, 1},
-      {"a dialog", &ModalDialogDepth, 1},
-      {"a game", &MainMenuShown, 0},
+      {"only the main menu", &MainMenuShown, 1, 300 - 201},
+      {"the help screen", &HelpScreenShown, 1, 1},
+      {"the select-game screen", &SelectGameShown, 1, 1},
+      {"a dialog", &ModalDialogDepth, 1, 0},
+      {"a game", &MainMenuShown, 0, 0},
+      {"the application inactive", &AppActive, 0, 0},
+      {"the title", &TitleShown, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameFolder folder;
     StartToMainMenu(folder);
     *c.flag = c.value;
-    const LoopRun run = RunLoopUntil(TimeMs() + 15000);
-    EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(), CommandAttractMode), 0);
-    EXPECT_LE(MenuIdleTicks, 1);
+    u32 posted = 0;
+    for (int tick = 0; tick < 300; ++tick) {
+      RunUiTimerTick();
+      platform::Message message;
+      while (platform::PeekMessage(&message)) {
+        posted += message.message == platform::WM_COMMAND && platform::LowWord(message.wParam) == CommandAttractMode;
+      }
+    }
+    EXPECT_EQ(posted, c.idleAfter > 1 ? 1u : 0u);
+    EXPECT_EQ(MenuIdleTicks, c.idleAfter);
   }
-  GameFolder folder;
-  StartToMainMenu(folder);
-  platform::null::SetFocus(0);
-  const LoopRun run = RunLoopUntil(TimeMs() + 15000);
-  EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(), CommandAttractMode), 0) << "inactive";
-  EXPECT_EQ(MenuIdleTicks, 0);
 }
 
 // A dialog window that notes the commands it is sent.
