@@ -6,6 +6,7 @@
 #include "core/Memory.h"
 #include "graphics/FrameComposition.h"
 #include "graphics/Rect.h"
+#include "graphics/RollingBall.h"
 #include "graphics/ScreenFormat.h"
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
@@ -13,8 +14,6 @@
 const void* CurrentColourTable = nullptr;
 ShadeTableSet ShadeTables = {};
 u8* BallBlendTable = nullptr;
-void (*RenderBallIntoCanvas)(u8* canvas, i32 width, i32 height, const u8* shape, u8 key, const BallPose* pose) =
-    nullptr;
 
 namespace {
 
@@ -187,8 +186,8 @@ void BlitKeyed32(i32 x, i32 y, u32 width, u32 height, const u32* pixels, u8* tar
 void ApplyBallTexture(i32 width, i32 height, const u8* framePixels, u8 key, u8* scratch, const BallPose* pose) {
   if (scratch == nullptr || width < 1 || height < 1) return;
   std::memcpy(scratch, framePixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  if (pose->radius > 0 && RenderBallIntoCanvas != nullptr) {
-    RenderBallIntoCanvas(scratch, width, height, framePixels, key, pose);
+  if (pose->radius > 0) {
+    RenderBallIntoCanvas(framePixels, scratch, static_cast<u32>(width), static_cast<u32>(height), key, pose);
   }
 }
 

@@ -37,12 +37,9 @@ void FreeShadeTables();
 // every entry becomes 0 instead.
 void BuildShadeTables(const u8* palette, u32 clear);
 
-// Renders the rolling ball's texture into a ball frame; installed by the rolling-ball code
-// (null: the ball shows its plain frame).
-extern void (*RenderBallIntoCanvas)(u8* canvas, i32 width, i32 height, const u8* shape, u8 key,
-                                    const BallPose* pose);
-// Copies the frame into the scratch buffer and textures it there while the pose's radius
-// is above 0.
+// Copies the frame into the scratch buffer and textures it there with the rolling ball's
+// texture (RenderBallIntoCanvas, the frame as the shape mask) while the pose's radius is
+// above 0.
 void ApplyBallTexture(i32 width, i32 height, const u8* framePixels, u8 key, u8* scratch, const BallPose* pose);
 
 // Draws the instance's current frame into Screen.renderTarget: pass 0 draws the sprites

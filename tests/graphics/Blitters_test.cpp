@@ -1,4 +1,5 @@
 #include "graphics/Blitters.h"
+#include "graphics/RollingBall.h"
 
 #include <gtest/gtest.h>
 
@@ -352,18 +353,20 @@ TEST_F(DrawInstanceTest, BallWithoutTextureRadiusDrawsItsPlainFrame) {
   sprite_.ballScratch = static_cast<u8*>(MemAlloc(64));
   DrawSpriteInstance(s, 0);
   EXPECT_EQ(PixelAt(4, 1), 40u);
-  // With a radius the texture is rendered into the scratch copy.
-  RenderBallIntoCanvas = [](u8* canvas, i32 w, i32 h, const u8*, u8, const BallPose*) {
-    for (i32 i = 0; i < w * h; ++i) {
-      if (canvas[i] == 40) canvas[i] = 77;
-    }
-  };
-  BallPose pose = {0, 3, 0, 0, 0.f, 0.f, 0.f};
+  // With a radius the texture is rendered into the scratch copy: a ball map in slot 0 and a
+  // blend table that shows 77 wherever the texture lies.
+  ASSERT_EQ(AllocScreenPicture(&BallMapSlots[0].picture, 4, 4), 1);
+  std::memset(BallMapSlots[0].picture.pixels, 1, 16);
+  Bytes blend(65536, 77);
+  u8* savedBlend = BallBlendTable;
+  BallBlendTable = blend.data();
+  BallPose pose = {0, 3, 2, 0, 0.f, 0.f, 0.f};
   SetInstanceBallTexture(s, &pose);
   DrawSpriteInstance(s, 0);
   EXPECT_EQ(PixelAt(4, 1), 77u);
   EXPECT_EQ(sprite_.frames[0].pixels[2], 40) << "the frame itself stays";
-  RenderBallIntoCanvas = nullptr;
+  BallBlendTable = savedBlend;
+  FreeBallMaps();
 }
 
 }  // namespace

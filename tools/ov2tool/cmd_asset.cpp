@@ -1,6 +1,7 @@
-// ov2tool asset png IN OUT.png [--mode W H BPP] [--frame N]: loads a full-screen picture, a
-// SCREEN or IMMASK image, a depth map or depth frames, a palette, or a SPRITE or ".J24"
-// animation (one frame, or all frames on a sheet) through the game's own loaders
+// ov2tool asset png IN OUT.png [--mode W H BPP] [--frame N] [--ball] [--text TEXT]: loads a
+// full-screen picture, a SCREEN or IMMASK image, a depth map or depth frames, a palette, a
+// SPRITE or ".J24" animation (one frame, or all frames on a sheet), a ball map worn by the
+// rolling ball, or a font strip writing a text, through the game's own loaders
 // (archive OSTREVA2.DAT in the working directory first, when there is one, then loose
 // files), converts it to the pixel format of a display mode as the game does, and writes
 // what the player would see as a PNG.
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "BallTextSheets.h"
 #include "SpriteSheets.h"
 #include "ToolCommand.h"
 #include "core/GameFile.h"
@@ -30,7 +32,8 @@ namespace {
 constexpr const char* kUsage =
     "ov2tool asset png IN OUT.png [--mode W H BPP] [--frame N]   show a .JPG, .LSC, .IMS, .Z16, .ZS2, .PAL, "
     "SPRITE (.IMG, .I00-.I04) or .J24 asset as the player would see it in a display mode (default 1024 768 32); "
-    "animations show frame N, or all frames on a sheet";
+    "animations show frame N, or all frames on a sheet; --ball shows the ball sprite wearing the ball map IN at "
+    "several poses and sizes, --text the TEXT written in the font strip IN";
 
 // A picture in the screen's format, width x height pixels, rows without gaps.
 struct ScreenPixels {
@@ -286,7 +289,16 @@ int LoadAnimation(const char* name, i32 frame, bool j24, ScreenPixels* out) {
   return status;
 }
 
-int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixelMode, i32 frame) {
+// The ball or text view of a ball map or font strip.
+int LoadBallOrText(const char* name, bool ball, const char* text, ScreenPixels* out) {
+  SheetPixels sheet = {};
+  const int status = ball ? LoadBallSheet(name, &sheet) : LoadTextSheet(name, text, &sheet);
+  *out = {sheet.width, sheet.height, sheet.pixels};
+  return status;
+}
+
+int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixelMode, i32 frame, bool ball,
+                const char* text) {
   Screen = {};
   Screen.width = width;
   Screen.height = height;
@@ -304,7 +316,9 @@ int RunAssetPng(const char* in, const char* out, u32 width, u32 height, u32 pixe
 
   ScreenPixels picture = {};
   int status;
-  if (HasExtension(in, ".JPG") || HasExtension(in, ".JPEG")) {
+  if (ball || text != nullptr) {
+    status = LoadBallOrText(in, ball, text, &picture);
+  } else if (HasExtension(in, ".JPG") || HasExtension(in, ".JPEG")) {
     status = LoadPicture(in, &picture);
   } else if (HasExtension(in, ".LSC")) {
     status = LoadScreenImage(in, &picture);
@@ -334,6 +348,8 @@ int RunAsset(int argc, char** argv) {
   if (argc < 4) return ToolFail("usage: %s", kUsage);
   u32 width = 1024, height = 768, pixelMode = PixelMode32;
   i32 frame = -1;
+  bool ball = false;
+  const char* text = nullptr;
   for (int i = 4; i < argc;) {
     if (std::strcmp(argv[i], "--mode") == 0 && i + 3 < argc) {
       if (!ParseMode(argv + i + 1, &width, &height, &pixelMode)) {
@@ -348,13 +364,19 @@ int RunAsset(int argc, char** argv) {
       }
       frame = static_cast<i32>(n);
       i += 2;
+    } else if (std::strcmp(argv[i], "--ball") == 0 && text == nullptr) {
+      ball = true;
+      i += 1;
+    } else if (std::strcmp(argv[i], "--text") == 0 && i + 1 < argc && !ball) {
+      text = argv[i + 1];
+      i += 2;
     } else {
       return ToolFail("usage: %s", kUsage);
     }
   }
   // Like the game: the data archive in the working directory first, then loose files.
   if (DiskFileExists("OSTREVA2.DAT")) MountArchive("OSTREVA2.DAT");
-  return RunAssetPng(argv[2], argv[3], width, height, pixelMode, frame);
+  return RunAssetPng(argv[2], argv[3], width, height, pixelMode, frame, ball, text);
 }
 
 ToolCommand kCmdAsset("asset", kUsage, RunAsset);
