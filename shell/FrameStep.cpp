@@ -6,6 +6,7 @@
 
 #include "graphics/DisplayDevice.h"
 #include "graphics/FrameComposition.h"
+#include "graphics/RollingBall.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "shell/FrameClock.h"
@@ -197,7 +198,9 @@ void StepBall(i32 index) {
     LeaveUpperZone(&ball, carryShift);
     MirroredZone = 0;
   }
-  TurnBallTexture(&ball);
+  RollBallMapX(&ball.pose, ball.rollRateX);
+  RollBallMapY(&ball.pose, ball.rollRateY);
+  SpinBallMap(&ball.pose, ball.spinRate);
   if (result == 2 && ball.y < WallHitEffectMaxY && std::fabs(ball.vx) + std::fabs(ball.vy) > 1.0f &&
       GameClock.GameTimeMs - WallHitEffectMs[index] > WallHitEffectGapMs) {
     WallHitEffectMs[index] = GameClock.GameTimeMs;

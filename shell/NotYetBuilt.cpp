@@ -15,7 +15,6 @@ i32 StepBodyPhysics(BodyState*, f32) { return 0; }
 void CollideBalls(BodyState*) {}
 void UpdateBallSprites() {}
 void ParkBallSprites() {}
-void TurnBallTexture(BodyState*) {}
 
 // Game state and game flow.
 u32 GameEnded;
@@ -75,6 +74,3 @@ void ShowDummyDialog() {}
 void HandleGameCommand(platform::WindowHandle, u32, platform::WParam, platform::LParam) {}
 const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
 const u32 GameAcceleratorCount = 1;
-
-// Ball maps.
-i32 LoadBallMap(u32, const char*) { return 1; }

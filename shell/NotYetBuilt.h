@@ -5,14 +5,16 @@
 #pragma once
 
 #include "core/Types.h"
+#include "graphics/BallPose.h"
 #include "platform/Window.h"
 
 // ---- The table's moving bodies (body physics, balls) ----------------------------------
 
 // The fields of one moving body that the frame step reads and writes: position, previous
 // position, speed in table pixels per sub-step, the catch point of a carrying flipper, the
-// carrying flipper (-1 none), the active flag, the three ball-texture rates and, for a
-// body lent to an enemy shot, the shot's index and the surface kind of its last contact.
+// carrying flipper (-1 none), the active flag, the three ball-texture rates with the
+// texture's pose and, for a body lent to an enemy shot, the shot's index and the surface
+// kind of its last contact.
 struct BodyState {
   f32 x;
   f32 y;
@@ -28,6 +30,7 @@ struct BodyState {
   f32 rollRateX;
   f32 rollRateY;
   f32 spinRate;
+  BallPose pose;  // the ball texture's pose
   i32 shotIndex;
   u32 surfaceKind;
 };
@@ -119,9 +122,3 @@ void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WPa
 extern const platform::Accelerator GameAccelerators[];
 extern const u32 GameAcceleratorCount;
 
-// ---- Ball maps ---------------------------------------------------------------------------
-
-i32 LoadBallMap(u32 slot, const char* name);
-
-// Turns the ball's texture by its roll and spin rates after its step.
-void TurnBallTexture(BodyState* ball);

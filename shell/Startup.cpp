@@ -10,6 +10,7 @@
 #include "graphics/FrameComposition.h"
 #include "graphics/J24Sprite.h"
 #include "graphics/Palette.h"
+#include "graphics/RollingBall.h"
 #include "graphics/ScreenFormat.h"
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
