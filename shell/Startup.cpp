@@ -56,11 +56,6 @@ i32 LeaveForRunningCopy() {
 
 u32 ReadPlatformTicks() { return platform::GetTickMs(); }
 
-// The site of the web pages, from the environment.
-void ConnectWebPages() {
-  LoadWebSettings();
-}
-
 // Loads a picture and converts it to the screen format; a picture that fails is left
 // empty, so it is simply not shown.
 i32 LoadScreenPicture(ImageRecord* image, const char* name) {
@@ -138,7 +133,7 @@ i32 RunStartup(const char* commandLine) {
   SetTickCountSource(ReadPlatformTicks);
   SeedRuntimeRandom();
   SeedRandomFromClock();
-  ConnectWebPages();
+  LoadWebSettings();  // the site of the web pages, from the environment
 
   ScanCommandLine(commandLine);
 

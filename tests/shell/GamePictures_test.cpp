@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "GameTestKit.h"
+#include "graphics/DisplayDevice.h"
+#include "graphics/JpegPicture.h"
+#include "graphics/ScreenFormat.h"
 #include "platform/Display.h"
 #include "platform/Keyboard.h"
 #include "platform/null/NullBackend.h"
 #include "shell/FrameClock.h"
 #include "shell/FrameStep.h"
+#include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 
 namespace {
@@ -86,6 +90,29 @@ TEST(GamePictures, TheLowVideoModeShowsThePicturesInEightBits) {
   EXPECT_TRUE(Shows(Middle(640), StartupColour, "the start-up picture at 640"));
   RunLoopUntil(TimeMs() + 100);
   EXPECT_TRUE(Shows(Middle(640), TitleColour, "the title at 640"));
+}
+
+TEST(GamePictures, OnlyAPictureOfTheScreensSizeAndFormatIsShown) {
+  GameFolder folder;
+  ASSERT_TRUE(folder.WriteArchive());
+  ASSERT_EQ(StartGame(), -1);  // 1024x768 at 16 bits
+  ASSERT_EQ(Screen.pixelMode, 2u);
+  ImageRecord picture{};
+  ASSERT_EQ(LoadJpegImage(&picture, TitlePictureName), 1);
+  FullRedrawCountdown = 0;
+  EXPECT_EQ(ShowFullScreenPicture(&picture), 0) << "still 32-bit pixels: twice the bytes of the screen's";
+  EXPECT_EQ(FullRedrawCountdown, 0);
+  ASSERT_EQ(ConvertImageToScreenFormat(&picture, &Screen), 1);
+  EXPECT_EQ(ShowFullScreenPicture(&picture), 1);
+  EXPECT_EQ(FullRedrawCountdown, 3);
+  picture.width = 1023;
+  EXPECT_EQ(ShowFullScreenPicture(&picture), 0) << "another size";
+  picture.width = 1024;
+  FreeImageRecord(&picture);
+  EXPECT_EQ(ShowFullScreenPicture(&picture), 0) << "no pixels";
+  EXPECT_EQ(ShowFullScreenPicture(nullptr), 0);
+  RunLoopUntil(TimeMs() + 100);
+  EXPECT_TRUE(Shows(Middle(), TitleColour, "the title"));
 }
 
 TEST(GamePictures, AFrameThatWasNotShownIsFollowedByOneSubStep) {
