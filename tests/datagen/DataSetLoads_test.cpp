@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "DataSetTestKit.h"
-#include "FontArt.h"
 #include "GameView.h"
 #include "core/GameFile.h"
 #include "core/Memory.h"
+#include "graphics/Font.h"
 #include "graphics/J24Sprite.h"
 #include "graphics/JpegPicture.h"
+#include "graphics/MapsFile.h"
 #include "graphics/Palette.h"
+#include "graphics/RollingBall.h"
 #include "graphics/ScreenFormat.h"
 #include "graphics/ScreenImage.h"
 #include "graphics/SpriteFile.h"
@@ -180,60 +182,47 @@ TEST_P(DataSetLoads, TitlePromptBlinksInFramesOfOneSizeCentredOnItsPosition) {
   FreeSprite(&prompt);
 }
 
-// Fonts are loaded unscaled and without the screen colour tables, as the font loader does.
 TEST_P(DataSetLoads, FontStripsHoldEveryGlyphAtItsTableWidth) {
-  for (const datagen::FontDesign& font : datagen::FontDesigns()) {
-    static SpriteObject strip;
-    const u32 scaled = Screen.scaled;
-    const u32 tables = FileColourTables;
-    Screen.scaled = 0;
-    FileColourTables = 0;
-    const i32 loaded = LoadSpriteFile(&strip, font.name);
-    Screen.scaled = scaled;
-    FileColourTables = tables;
-    ASSERT_EQ(loaded, 1) << font.name;
-    ASSERT_EQ(strip.frameCount, 1) << font.name;
-    ASSERT_EQ(UnpackAllFrames(&strip), 1) << font.name;
-    const SpriteFrame& f = strip.frames[0];
-    i32 width = 0;
-    for (i32 i = 0; i < font.count; ++i) width += font.table[i].width;
-    EXPECT_EQ(f.width, width) << font.name;
-    EXPECT_EQ(f.height, font.glyphHeight) << font.name;
-    i32 x0 = 0;
-    for (i32 i = 0; i < font.count; ++i) {
+  Font* fonts[5] = {&BigFont, &MessageFont, &DigitFont1024, &DigitFont800, &DigitFont640};
+  for (Font* font : fonts) {
+    ASSERT_EQ(LoadFont(font), 1) << font->path;
+    u32 width = 0;
+    for (const FontCharacter* c = font->characters; c->character != 0 && c->character != 255; ++c) width += c->width;
+    EXPECT_EQ(font->stripWidth, width) << font->path;
+    EXPECT_EQ(font->stripHeight, static_cast<u32>(font->glyphHeight)) << font->path;
+    for (const FontCharacter* c = font->characters; c->character != 0 && c->character != 255; ++c) {
+      const FontGlyph& g = font->glyphs[c->character];
       i32 ink = 0;
-      for (i32 y = 0; y < f.height; ++y) {
-        for (i32 x = x0; x < x0 + font.table[i].width; ++x) {
-          const u8 v = f.pixels[static_cast<size_t>(y) * f.width + x];
+      for (u32 y = 0; y < font->stripHeight; ++y) {
+        for (u32 x = g.offset; x < g.offset + g.width && x < font->stripWidth; ++x) {
+          const u8 v = font->stripPixels[y * font->stripWidth + x];
           if (v == 0) continue;
           ++ink;
-          EXPECT_TRUE(IsGameColour(v)) << font.name << " '" << font.table[i].character << "'";
+          EXPECT_TRUE(IsGameColour(v)) << font->path << " '" << c->character << "'";
         }
       }
-      EXPECT_GT(ink, 0) << font.name << " has an empty glyph for '" << font.table[i].character << "'";
-      x0 += font.table[i].width;
+      EXPECT_GT(ink, 0) << font->path << " has an empty glyph for '" << c->character << "'";
     }
-    FreeSprite(&strip);
+    FreeFont(font);
   }
 }
 
 TEST_P(DataSetLoads, BallMapsAndTheBlendTableUseOnlyTheGameColours) {
+  // Slot 0 holds the steel ball's map, slot 1 the fireball's, as start-up loads them.
   const char* maps[2] = {"RES\\TGA\\BALLMAP.LSC", "RES\\TGA\\BALLMAPR.LSC"};
-  for (const char* name : maps) {
-    ScreenPicture pic{};
-    ASSERT_EQ(LoadScreenFile(name, nullptr, &pic), 1) << name;
+  for (u32 slot = 0; slot < 2; ++slot) {
+    ASSERT_EQ(LoadBallMap(slot, maps[slot]), 1) << maps[slot];
+    const ScreenPicture& pic = BallMapSlots[slot].picture;
     EXPECT_EQ(pic.width, 128u);
     EXPECT_EQ(pic.height, 128u);
-    for (u32 i = 0; i < pic.size; ++i) ASSERT_TRUE(IsGameColour(pic.pixels[i])) << name << " pixel " << i;
-    FreeScreenPicture(&pic);
+    for (u32 i = 0; i < pic.size; ++i) ASSERT_TRUE(IsGameColour(pic.pixels[i])) << maps[slot] << " pixel " << i;
+    // The colour cycle runs through the map's colours, brightest first.
+    EXPECT_EQ(CycleBallMapColours(slot, 0.02f), 1) << maps[slot];
+    FreeBallMap(slot);
   }
-  u32 size = 0;
-  u8* blend = LoadWholeFile("RES\\TABLES\\P_FIELD.MAM", &size);
-  ASSERT_NE(blend, nullptr);
-  ASSERT_EQ(size, 828u + 65536u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(blend), "MAPS");
-  for (u32 i = 0; i < 65536; ++i) ASSERT_TRUE(IsGameColour(blend[828 + i])) << "entry " << i;
-  MemFree(blend);
+  std::vector<u8> blend(BallBlendTableSize);
+  ASSERT_EQ(ReadMapsFile("RES\\TABLES\\P_FIELD.MAM", blend.data()), 1);
+  for (u32 i = 0; i < BallBlendTableSize; ++i) ASSERT_TRUE(IsGameColour(blend[i])) << "entry " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, DataSetLoads, ::testing::ValuesIn(DisplayModes), ModeName);

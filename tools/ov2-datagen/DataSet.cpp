@@ -1,16 +1,18 @@
 #include "DataSet.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/ArchiveTools.h"
 #include "core/GameFile.h"
 #include "core/Memory.h"
+#include "graphics/FontStrip.h"
 #include "graphics/J24Sprite.h"
 #include "graphics/JpegPicture.h"
+#include "graphics/MapsFile.h"
 #include "graphics/ScreenImage.h"
 #include "graphics/SpriteFile.h"
+#include "soundart/SoundArt.h"
 
 namespace datagen {
 namespace {
@@ -117,19 +119,16 @@ bool EncodeSpriteFrames(const std::string& name, const std::vector<IndexedFrame>
   return true;
 }
 
-// A font strip: one SPRITE frame holding the glyphs side by side.
 bool EncodeFont(const FontDesign& design, const GlyphStripArt& art, const PaletteBytes768& palette, std::vector<Asset>* out) {
-  return EncodeSpriteFrames(design.name, {QuantizeStrip(art, palette)}, palette, out);
-}
-
-// The MAPS file of the ball's blend table: an 828-byte header beginning with "MAPS" and a
-// NUL, the rest zero, then the 65536 entries.
-std::vector<u8> EncodeMapsBytes(const std::vector<u8>& table) {
-  constexpr size_t HeaderSize = 828;
-  std::vector<u8> bytes(HeaderSize + table.size(), 0);
-  std::memcpy(bytes.data(), "MAPS", 5);
-  std::copy(table.begin(), table.end(), bytes.begin() + HeaderSize);
-  return bytes;
+  IndexedFrame strip = QuantizeStrip(art, palette);
+  u8* bytes = nullptr;
+  u32 size = 0;
+  if (EncodeFontStrip(design.table, static_cast<u32>(design.glyphHeight), strip.pixels.data(), palette.data(), SpritePackBlocks,
+                      &bytes, &size) == 0) {
+    return Fail(design.name);
+  }
+  out->push_back({design.name, TakeBuffer(bytes, size)});
+  return true;
 }
 
 bool EncodeBallMap(const std::string& name, const Image& map, const PaletteBytes768& palette, std::vector<Asset>* out) {
@@ -160,14 +159,33 @@ i32 EncodeDataSet(const ArtSet& art, std::vector<Asset>* assets) {
   if (!EncodeSpriteFrames("RES\\ANIM\\FM_02.IMG", QuantizeTitlePrompt(art.prompt, art.palette), art.palette, assets)) return 0;
   if (!EncodeBallMap("RES\\TGA\\BALLMAP.LSC", art.ballMap, art.palette, assets)) return 0;
   if (!EncodeBallMap("RES\\TGA\\BALLMAPR.LSC", art.fireballMap, art.palette, assets)) return 0;
-  assets->push_back({"RES\\TABLES\\P_FIELD.MAM", EncodeMapsBytes(BuildBallBlendTable(art.palette))});
+  std::vector<u8> blend = BuildBallBlendTable(art.palette);
+  u8* bytes = nullptr;
+  u32 size = 0;
+  if (EncodeMapsFile(blend.data(), &bytes, &size) == 0) {
+    Fail(BallBlendFileName);
+    return 0;
+  }
+  assets->push_back({BallBlendFileName, TakeBuffer(bytes, size)});
+  return 1;
+}
+
+// The sound files, synthesized, spoken and encoded by the sound generator.
+i32 AddSoundAssets(std::vector<Asset>* assets) {
+  for (soundart::SoundAsset& s : soundart::MakeSoundAssets()) {
+    if (s.bytes.empty()) {
+      Fail(s.name);
+      return 0;
+    }
+    assets->push_back({std::move(s.name), std::move(s.bytes)});
+  }
   return 1;
 }
 
 i32 BuildDataSet(std::vector<Asset>* assets) {
   ArtSet art;
   PaintArtSet(&art);
-  return EncodeDataSet(art, assets);
+  return EncodeDataSet(art, assets) != 0 && AddSoundAssets(assets) != 0 ? 1 : 0;
 }
 
 i32 WriteDataSet(const std::vector<Asset>& assets, const std::string& outDir) {

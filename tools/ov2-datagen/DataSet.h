@@ -18,8 +18,8 @@ struct Asset {
   std::vector<u8> bytes;
 };
 
-// Paints the art (PaintArtSet) and encodes every asset, in a fixed order; 1, or 0 with a
-// message on stderr when an encoder refuses its input.
+// Paints the art (PaintArtSet), encodes every asset and adds the sound files, in a fixed
+// order; 1, or 0 with a message on stderr when an encoder refuses its input.
 i32 BuildDataSet(std::vector<Asset>* assets);
 // Encodes the assets of art already painted.
 i32 EncodeDataSet(const ArtSet& art, std::vector<Asset>* assets);

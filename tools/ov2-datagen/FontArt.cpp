@@ -9,39 +9,6 @@
 namespace datagen {
 namespace {
 
-constexpr i32 TextFontCharacterCount = 91;
-constexpr i32 DigitFontCharacterCount = 15;
-
-// The characters of the fonts in strip order with their widths: the capitals, the small
-// letters, the digits and the signs of the big and message fonts; the digits and . , : ; /
-// of the digit fonts.
-constexpr GlyphEntry BigTable[91] = {
-    {'A', 9}, {'B', 7}, {'C', 8}, {'D', 7}, {'E', 7}, {'F', 7}, {'G', 8}, {'H', 7}, {'I', 5}, {'J', 7}, {'K', 7},
-    {'L', 7}, {'M', 8}, {'N', 8}, {'O', 8}, {'P', 7}, {'Q', 8}, {'R', 7}, {'S', 7}, {'T', 7}, {'U', 7}, {'V', 9},
-    {'W', 8}, {'X', 9}, {'Y', 9}, {'Z', 7}, {'a', 8}, {'b', 7}, {'c', 7}, {'d', 7}, {'e', 7}, {'f', 7}, {'g', 8},
-    {'h', 7}, {'i', 3}, {'j', 7}, {'k', 7}, {'l', 3}, {'m', 8}, {'n', 7}, {'o', 7}, {'p', 7}, {'q', 7}, {'r', 7},
-    {'s', 7}, {'t', 7}, {'u', 7}, {'v', 7}, {'w', 8}, {'x', 8}, {'y', 7}, {'z', 7}, {'0', 7}, {'1', 5}, {'2', 7},
-    {'3', 7}, {'4', 7}, {'5', 7}, {'6', 7}, {'7', 7}, {'8', 7}, {'9', 7}, {'~', 8}, {'!', 3}, {'@', 8}, {'#', 8},
-    {'$', 7}, {'%', 8}, {'^', 8}, {'&', 8}, {'*', 9}, {'(', 5}, {')', 5}, {'_', 8}, {'+', 7}, {'-', 7}, {'=', 7},
-    {'?', 7}, {'/', 9}, {'{', 7}, {'}', 7}, {'[', 5}, {']', 5}, {'|', 3}, {'\\', 9}, {'.', 3}, {',', 4}, {';', 4},
-    {':', 3}, {'\'', 4}, {'"', 6}};
-constexpr GlyphEntry MessageTable[91] = {
-    {'A', 19}, {'B', 17}, {'C', 18}, {'D', 18}, {'E', 15}, {'F', 16}, {'G', 17}, {'H', 18}, {'I', 8},  {'J', 15}, {'K', 18},
-    {'L', 16}, {'M', 26}, {'N', 18}, {'O', 18}, {'P', 15}, {'Q', 18}, {'R', 17}, {'S', 17}, {'T', 17}, {'U', 18}, {'V', 18},
-    {'W', 26}, {'X', 18}, {'Y', 17}, {'Z', 17}, {'a', 14}, {'b', 15}, {'c', 14}, {'d', 14}, {'e', 14}, {'f', 12}, {'g', 15},
-    {'h', 14}, {'i', 7},  {'j', 8},  {'k', 15}, {'l', 8},  {'m', 20}, {'n', 14}, {'o', 15}, {'p', 14}, {'q', 14}, {'r', 11},
-    {'s', 14}, {'t', 11}, {'u', 14}, {'v', 15}, {'w', 20}, {'x', 14}, {'y', 15}, {'z', 15}, {'0', 18}, {'1', 8},  {'2', 19},
-    {'3', 18}, {'4', 19}, {'5', 18}, {'6', 18}, {'7', 17}, {'8', 18}, {'9', 17}, {'~', 16}, {'!', 8},  {'@', 20}, {'#', 19},
-    {'$', 17}, {'%', 20}, {'^', 15}, {'&', 20}, {'*', 13}, {'(', 9},  {')', 8},  {'_', 16}, {'+', 16}, {'-', 15}, {'=', 16},
-    {'?', 14}, {'/', 16}, {'{', 9},  {'}', 11}, {'[', 9},  {']', 9},  {'|', 6},  {'\\', 16}, {'.', 8}, {',', 7},  {';', 8},
-    {':', 7},  {'\'', 5}, {'"', 8}};
-constexpr GlyphEntry Digit1024Table[15] = {{'0', 13}, {'1', 6}, {'2', 12}, {'3', 12}, {'4', 15}, {'5', 13}, {'6', 13}, {'7', 10},
-                                           {'8', 13}, {'9', 14}, {'.', 4}, {',', 4},  {':', 4},  {';', 4},  {'/', 12}};
-constexpr GlyphEntry Digit800Table[15] = {{'0', 10}, {'1', 6}, {'2', 10}, {'3', 10}, {'4', 12}, {'5', 10}, {'6', 10}, {'7', 9},
-                                          {'8', 11}, {'9', 10}, {'.', 4}, {',', 4},  {':', 4},  {';', 4},  {'/', 10}};
-constexpr GlyphEntry Digit640Table[15] = {{'0', 8}, {'1', 4}, {'2', 7}, {'3', 7}, {'4', 8}, {'5', 8}, {'6', 8}, {'7', 6},
-                                          {'8', 8}, {'9', 8}, {'.', 2}, {',', 2}, {':', 2}, {';', 2}, {'/', 6}};
-
 struct FontLook {
   Face face;
   Colour top;
@@ -86,12 +53,13 @@ void FitGlyphRows(const FontDesign& font, const FontLook& look, f32* size, f32* 
 }  // namespace
 
 const std::vector<FontDesign>& FontDesigns() {
+  // The fonts' names and glyph heights come from the game's own font records.
   static const std::vector<FontDesign> fonts = {
-      {"RES\\FONT\\FONT_BIG.IMG", 8, BigTable, TextFontCharacterCount},
-      {"RES\\FONT\\MSG_FONT.IMG", 22, MessageTable, TextFontCharacterCount},
-      {"RES\\FONT\\DIG_1024.IMG", 14, Digit1024Table, DigitFontCharacterCount},
-      {"RES\\FONT\\DIG_800.IMG", 10, Digit800Table, DigitFontCharacterCount},
-      {"RES\\FONT\\DIG_640.IMG", 8, Digit640Table, DigitFontCharacterCount},
+      {BigFont.path, BigFont.glyphHeight, BigFontCharacters.data(), TextFontCharacterCount},
+      {MessageFont.path, MessageFont.glyphHeight, MessageFontCharacters.data(), TextFontCharacterCount},
+      {DigitFont1024.path, DigitFont1024.glyphHeight, Digit1024FontCharacters.data(), DigitFontCharacterCount},
+      {DigitFont800.path, DigitFont800.glyphHeight, Digit800FontCharacters.data(), DigitFontCharacterCount},
+      {DigitFont640.path, DigitFont640.glyphHeight, Digit640FontCharacters.data(), DigitFontCharacterCount},
   };
   return fonts;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PaletteArt.h"
+#include "graphics/Font.h"
 #include "Raster.h"
 #include "core/Types.h"
 
@@ -23,14 +24,10 @@ struct IndexedFrame {
 
 // One font of the game: its strip's name, its glyph height and its built-in character
 // table, which fixes the order and the width of every glyph in the strip.
-struct GlyphEntry {
-  u8 character;
-  u8 width;
-};
 struct FontDesign {
   const char* name;  // "RES\FONT\..."
   i32 glyphHeight;
-  const GlyphEntry* table;
+  const FontCharacter* table;
   i32 count;  // characters in the table
 };
 

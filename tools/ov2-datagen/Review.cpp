@@ -8,6 +8,7 @@
 #include "PngFile.h"
 #include "UiArt.h"
 #include "core/GameFile.h"
+#include "graphics/Font.h"
 #include "graphics/J24Sprite.h"
 #include "graphics/JpegPicture.h"
 #include "graphics/Palette.h"
@@ -247,35 +248,31 @@ i32 WriteReviewSheets(const std::string& archive, const DisplayMode& mode, const
     ok = SaveSheet(outDir + "/FM_02_IMG.png", s) && ok;
     ok = WriteScreens(loaded, &prompt, outDir) && ok;
   }
-  // The fonts, one strip per row, as the text panels show them: loaded unscaled and
-  // without the screen colour tables, as the font loader does.
+  // The fonts, one strip per row, loaded by the game's font loader (fonts are never scaled).
   {
-    static SpriteObject strips[5];
-    const std::vector<FontDesign>& fonts = FontDesigns();
+    Font* fonts[5] = {&BigFont, &MessageFont, &DigitFont1024, &DigitFont800, &DigitFont640};
     i32 width = 8;
     i32 height = 4;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-      const u32 scaled = Screen.scaled;
-      const u32 tables = FileColourTables;
-      Screen.scaled = 0;
-      FileColourTables = 0;
-      const i32 got = LoadSpriteFile(&strips[i], fonts[i].name);
-      Screen.scaled = scaled;
-      FileColourTables = tables;
-      if (got == 0) {
-        ok = LoadFailed("the font", fonts[i].name);
+    for (Font* f : fonts) {
+      if (LoadFont(f) == 0) {
+        ok = LoadFailed("the font", f->path);
         continue;
       }
-      width = std::max(width, strips[i].frames[0].width + 8);
-      height += strips[i].frames[0].height + 6;
+      width = std::max(width, static_cast<i32>(f->stripWidth) + 8);
+      height += static_cast<i32>(f->stripHeight) + 6;
     }
     Sheet s(width, height, 0x101418);
     i32 y = 4;
-    for (SpriteObject& strip : strips) {
-      if (strip.frames == nullptr) continue;
-      DrawSpriteFrame(&s, &strip, 0, 4, y, false);
-      y += strip.frames[0].height + 6;
-      FreeSprite(&strip);
+    for (Font* f : fonts) {
+      if (f->stripPixels == nullptr) continue;
+      for (u32 py = 0; py < f->stripHeight; ++py) {
+        for (u32 px = 0; px < f->stripWidth; ++px) {
+          const u8 v = f->stripPixels[py * f->stripWidth + px];
+          if (v != 0) s.Put(4 + static_cast<i32>(px), y + static_cast<i32>(py), SpriteIndexRgb(f->strip, v));
+        }
+      }
+      y += static_cast<i32>(f->stripHeight) + 6;
+      FreeFont(f);
     }
     ok = SaveSheet(outDir + "/fonts.png", s) && ok;
   }
