@@ -17,6 +17,7 @@
 #include "shell/StandIns.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
+#include "sound/SoundSlots.h"
 #include "ui/SaveData.h"
 
 using platform::LParam;
@@ -47,14 +48,14 @@ namespace {
 
 void StopGameSounds() {
   StopSound(SoundWindLoop);
-  for (i32 track = MusicTrackFirst; track <= MusicTrackBoss; ++track) StopSound(track);
+  for (u32 track = MusicTrackFirst; track <= MusicTrackBoss; ++track) StopSound(track);
 }
 
 void StopRotationTracks() {
-  for (i32 track = MusicTrackFirst; track < MusicTrackBoss; ++track) StopSound(track);
+  for (u32 track = MusicTrackFirst; track < MusicTrackBoss; ++track) StopSound(track);
 }
 
-void PlayMusicTrack(i32 track, i32 loop) { PlaySoundAt(track, SoundCentreX, MusicSoundY, 0, loop); }
+void PlayMusicTrack(u32 track, u32 loop) { PlaySoundAt(track, SoundCentreX, MusicSoundY, 0, 0, loop); }
 
 // The order in which re-activation looks for an open dialog to bring back to the front.
 constexpr DialogTemplate DialogActivationOrder[] = {
@@ -143,7 +144,7 @@ void UpdateMusic() {
     return;
   }
   if (IsLevelLoadBusy() || PauseMenuShown || StartupPending || SplashShown || TitleShown || ModalDialogDepth) return;
-  PlaySoundAt(SoundWindLoop, SoundCentreX, SoundBaseY, 0, 1);
+  PlaySoundAt(SoundWindLoop, SoundCentreX, SoundBaseY, 0, 0, 1);
   if (CurrentLevel.bossLevel) {
     StopRotationTracks();
     PlayMusicTrack(MusicTrackBoss, 0);

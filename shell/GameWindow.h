@@ -34,10 +34,10 @@ inline constexpr i32 TitlePromptX = 654;
 inline constexpr i32 TitlePromptY = 265;
 
 // Sounds the UI timer and the close request start and stop.
-inline constexpr i32 SoundWindLoop = 100;
-inline constexpr i32 MusicTrackFirst = 200;  // 200, 201, 202 rotate; 203 plays on boss levels
-inline constexpr i32 MusicTrackMenu = 202;
-inline constexpr i32 MusicTrackBoss = 203;
+inline constexpr u32 SoundWindLoop = 100;
+inline constexpr u32 MusicTrackFirst = 200;  // 200, 201, 202 rotate; 203 plays on boss levels
+inline constexpr u32 MusicTrackMenu = 202;
+inline constexpr u32 MusicTrackBoss = 203;
 
 extern i32 UiTickCount;      // UI-timer ticks since the last cursor nudge
 extern u32 MusicState;       // 0, 1, 2: track 200, 201 or 202 expected to play

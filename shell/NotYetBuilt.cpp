@@ -56,14 +56,6 @@ Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
-// Sound: silent.
-i32 InitSound() { return 1; }
-void ShutdownSound() {}
-i32 LoadSoundEffects() { return 1; }
-void PlaySoundAt(i32, f32, f32, i32, i32) {}
-void StopSound(i32) {}
-u32 IsSoundPlaying(i32) { return 0; }
-
 // Picture menus, dialogs and commands: no menu takes input, no command does anything.
 u32 RouteUiInput(platform::WindowHandle, u32, platform::WParam, platform::LParam) { return 0; }
 void ShowPauseMenu() {}

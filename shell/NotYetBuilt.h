@@ -95,18 +95,6 @@ extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);
 void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
 
-// ---- Sound ------------------------------------------------------------------------------
-
-inline constexpr f32 SoundCentreX = 512.0f;
-inline constexpr f32 SoundBaseY = 0.0f;
-inline constexpr f32 MusicSoundY = 2000.0f;
-i32 InitSound();
-void ShutdownSound();
-i32 LoadSoundEffects();
-void PlaySoundAt(i32 id, f32 x, f32 y, i32 restart, i32 loop);
-void StopSound(i32 id);
-u32 IsSoundPlaying(i32 id);
-
 // ---- Picture menus, dialogs and commands -------------------------------------------------
 
 // 1 when the active picture screen took the message.

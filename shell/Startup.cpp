@@ -25,6 +25,8 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/UiScreenFlags.h"
+#include "sound/SoundSlots.h"
+#include "sound/SoundTable.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
 
@@ -221,8 +223,9 @@ i32 RunStartup(const char* commandLine) {
 
   InitSound();
   TickLoadingPicture();
+  SoundTableRowTick = TickLoadingPicture;
   LoadSoundEffects();
-  PlaySoundAt(StartupGreetingSound, SoundCentreX, SoundBaseY, 1, 0);
+  PlaySoundAt(StartupGreetingSound, SoundCentreX, SoundBaseY, 0, 1, 0);
   TickLoadingPicture();
 
   LoadLevelBackground(0);

@@ -12,7 +12,7 @@ inline constexpr const char* SingleInstanceLockName = "Ostrevan2PBallGameMtx";
 inline constexpr const char* DataArchiveName = "OSTREVA2.DAT";
 inline constexpr u32 WindowTitleStringId = 100;
 inline constexpr u32 WindowTitleCapacity = 120;
-inline constexpr i32 StartupGreetingSound = 69;
+inline constexpr u32 StartupGreetingSound = 69;
 
 inline constexpr const char* StartupPictureName = "RES\\TGA\\FS_0000.JPG";
 inline constexpr const char* TitlePictureName = "RES\\TGA\\F_0000.JPG";

@@ -11,6 +11,7 @@
 #include "platform/null/NullBackend.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
+#include "sound/SoundSlots.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ TEST(GeneratedData, FromTheStartupPictureToTheTableAndOut) {
   const f64 started = TimeMs();
   const std::vector<u32> startup = Frame();
   EXPECT_GT(LitShare(startup), 0.5) << "the start-up picture is up";
+  EXPECT_EQ(IsSoundPlaying(StartupGreetingSound), 1) << "the greeting plays";
 
   RunLoopUntil(started + 55);
   ASSERT_EQ(TitleShown, 1u);
