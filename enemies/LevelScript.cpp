@@ -54,6 +54,26 @@ bool IsKeyword(const ScriptReader* reader, const char* keyword) {
   return std::strcmp(Token(reader, 0), keyword) == 0;
 }
 
+// Reads and splits the next line with tokens that lies outside COMMENTBEGIN / COMMENTEND
+// blocks (which nest, in both kinds of file); false at the end of the text.
+bool ReadScriptStatement(ScriptReader* reader, i32* commentDepth) {
+  while (ReadScriptLine(reader, 1)) {
+    SplitScriptLine(reader);
+    if (reader->tokenCount == 0) continue;
+    if (IsKeyword(reader, "COMMENTBEGIN")) {
+      ++*commentDepth;
+      continue;
+    }
+    if (IsKeyword(reader, "COMMENTEND")) {
+      if (*commentDepth > 0) --*commentDepth;
+      continue;
+    }
+    if (*commentDepth > 0) continue;
+    return true;
+  }
+  return false;
+}
+
 // Argument readers. A missing argument reads as 0; a present one that fails its check refuses
 // the line (false).
 bool ArgInteger(const ScriptReader* reader, int i, i32* out) {
@@ -490,18 +510,7 @@ void CompileLevelText(LevelRecord* record, ScriptReader* reader, const char* fil
   i32 nextCommand = 1;
   u32 sequenceLine = 0;
 
-  while (ReadScriptLine(reader, 1)) {
-    SplitScriptLine(reader);
-    if (reader->tokenCount == 0) continue;
-    if (IsKeyword(reader, "COMMENTBEGIN")) {
-      ++commentDepth;
-      continue;
-    }
-    if (IsKeyword(reader, "COMMENTEND")) {
-      if (commentDepth > 0) --commentDepth;
-      continue;
-    }
-    if (commentDepth > 0) continue;
+  while (ReadScriptStatement(reader, &commentDepth)) {
 
     if (inSequence) {
       if (!ParseSequenceLine(reader)) {
@@ -625,18 +634,7 @@ i32 CompileLevelFile(LevelRecord* record) {
 void ParseLevelScript(ScriptReader* reader) {
   int slot = 0;
   i32 commentDepth = 0;
-  while (ReadScriptLine(reader, 1)) {
-    SplitScriptLine(reader);
-    if (reader->tokenCount == 0) continue;
-    if (IsKeyword(reader, "COMMENTBEGIN")) {
-      ++commentDepth;
-      continue;
-    }
-    if (IsKeyword(reader, "COMMENTEND")) {
-      if (commentDepth > 0) --commentDepth;
-      continue;
-    }
-    if (commentDepth > 0) continue;
+  while (ReadScriptStatement(reader, &commentDepth)) {
 
     LevelRecord* level = &Levels[slot];
     bool ok = true;
