@@ -14,7 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"
-#include "shell/StandIns.h"
+#include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"

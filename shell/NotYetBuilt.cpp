@@ -5,21 +5,11 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 
-// Body physics and balls: nothing moves, nothing is drawn.
-BodyState Balls[BallCount];
-BodyState ProjectileBodies[ProjectileBodyCount];
-i32 CurrentBody;
-u32 SteppingProjectiles;
-u32 MirroredZone;
+// Body physics: nothing moves.
 i32 StepBodyPhysics(BodyState*, f32) { return 0; }
 void CollideBalls(BodyState*) {}
-void UpdateBallSprites() {}
-void ParkBallSprites() {}
 
-// Game state and game flow.
-u32 GameEnded;
-u32 PlayDelayMs;
-i32 BallsLeft;
+// Game flow.
 void ResetTableForNewGame() {}
 void EnterIdleState() {}
 void BallDrained(i32) {}

@@ -11,6 +11,7 @@
 #include "platform/null/NullBackend.h"
 #include "shell/FrameClock.h"
 #include "shell/UiScreenFlags.h"
+#include "table/GameState.h"
 
 namespace {
 
