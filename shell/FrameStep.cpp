@@ -14,6 +14,7 @@
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/PlayerControls.h"
+#include "table/Flipper.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
 

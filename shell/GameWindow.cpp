@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"
+#include "table/Flipper.h"
 #include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"

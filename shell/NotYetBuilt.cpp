@@ -4,6 +4,7 @@
 
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
+#include "table/Flipper.h"
 
 // Body physics: nothing moves.
 i32 StepBodyPhysics(BodyState*, f32) { return 0; }
@@ -20,19 +21,12 @@ void UpdateNudge() {}
 void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
-// Flippers.
-void StepFlippers(u32, u32, i32) {}
-void ResetFlippers() {}
-u32 UpdateFlipperFrames(i32) { return 0; }
-void UpdateFlipperLights(u32, u32) {}
-void PlayFlipperSounds() {}
-u32 CanFlipperHit(i32) { return 0; }
-
 // Table assets and the physics constants.
 i32 LoadPhysicsConstants() { return 1; }
 // Of the table's assets only the title prompt, which the title picture shows; the stand-in
 // reports success also when it is missing.
 i32 LoadTableAssets() {
+  BuildFlipperKeyPhaseSets();
   if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
     SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
   }

@@ -27,15 +27,6 @@ void UpdateNudge();
 void ComFlipperTick(i32 player);
 void HideInfoPanels();
 
-// ---- Flippers --------------------------------------------------------------------------
-
-void StepFlippers(u32 button, u32 held, i32 stepArgument);
-void ResetFlippers();
-u32 UpdateFlipperFrames(i32 force);
-void UpdateFlipperLights(u32 frameMs, u32 framesChanged);
-void PlayFlipperSounds();
-u32 CanFlipperHit(i32 flipperZone);
-
 // ---- Table assets and the physics constants ---------------------------------------------
 
 i32 LoadPhysicsConstants();
