@@ -28,8 +28,7 @@ void UpdateFlipperLights(u32, u32) {}
 void PlayFlipperSounds() {}
 u32 CanFlipperHit(i32) { return 0; }
 
-// Table assets and the physics constants.
-i32 LoadPhysicsConstants() { return 1; }
+// Table assets.
 // Of the table's assets only the title prompt, which the title picture shows; the stand-in
 // reports success also when it is missing.
 i32 LoadTableAssets() {

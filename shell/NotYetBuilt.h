@@ -36,9 +36,8 @@ void UpdateFlipperLights(u32 frameMs, u32 framesChanged);
 void PlayFlipperSounds();
 u32 CanFlipperHit(i32 flipperZone);
 
-// ---- Table assets and the physics constants ---------------------------------------------
+// ---- Table assets ------------------------------------------------------------------------
 
-i32 LoadPhysicsConstants();
 inline constexpr const char* TitlePromptSpriteName = "RES\\ANIM\\FM_02.IMG";
 i32 LoadTableAssets();
 i32 LoadLevelBackground(i32 background);
