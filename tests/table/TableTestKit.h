@@ -37,3 +37,12 @@ void MakeSurfaceMap(u32 width, u32 height, u8 fill);
 void PaintRect(i32 x0, i32 y0, i32 x1, i32 y1, u8 kind);  // inclusive, clipped to the map
 void SetCell(i32 x, i32 y, u8 kind);
 void FreeTestMaps();
+
+// Gives flipper i a surface mask of one frame per phase, each the size of its box with
+// every pixel maskValue(phase, dx, dy), and puts it in the flipper's mask instance.
+using MaskValueFn = u8 (*)(i32 phase, i32 dx, i32 dy);
+void MakeFlipperMask(i32 flipper, MaskValueFn maskValue);
+void FreeFlipperMasks();
+// The ball sprite (sprite object 0): 50 frames of 16 x 16, shown by instances 0..2.
+void MakeBallSprite();
+void FreeBallSprite();

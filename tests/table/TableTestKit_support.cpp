@@ -10,7 +10,10 @@
 #include "core/Cdata.h"
 #include "core/FormatKeys.h"
 #include "core/Memory.h"
+#include "graphics/SpriteFile.h"
+#include "graphics/SpriteInstance.h"
 #include "table/Ball.h"
+#include "table/CollisionMap.h"
 #include "table/ConstantsFile.h"
 #include "table/Flipper.h"
 #include "table/GameState.h"
@@ -56,6 +59,7 @@ void ClearFlipperBoxes() {
 void ResetTableState() {
   ResetPhysicsConstants();
   ResetBalls();
+  FreeFlipperMasks();
   for (i32 i = 0; i < FlipperCount; ++i) Flippers[i] = BuiltInFlipper(i);
   ClearFlipperBoxes();
   FreeTestMaps();
@@ -65,6 +69,7 @@ void ResetTableState() {
   MirroredZone = 0;
   LastFlipperIndex = -1;
   for (u32& t : BonusTimers) t = 0;
+  ResetRollDirectionCache();
 }
 
 void MakeSurfaceMap(u32 width, u32 height, u8 fill) {
@@ -87,4 +92,58 @@ void SetCell(i32 x, i32 y, u8 kind) {
 void FreeTestMaps() {
   FreeScreenPicture(&SurfaceMap);
   FreeScreenPicture(&RampMask);
+}
+
+namespace {
+
+void MakeObject(SpriteObject* object, i32 frames, i32 width, i32 height, u8 (*value)(i32, i32, i32)) {
+  *object = {};
+  std::memcpy(object->magic, "SPRITE", 7);
+  object->version = 1;
+  object->bitsPerPixel = 8;
+  object->paletteDepth = 1;
+  object->paletteCount = 1;
+  object->cachedFrame = -1;
+  AllocFrameTable(object, frames);
+  for (i32 i = 0; i < frames; ++i) {
+    SpriteFrame& f = object->frames[i];
+    f.width = width;
+    f.height = height;
+    f.pixelCount = width * height;
+    f.storedSize = f.pixelCount;
+    f.pixels = static_cast<u8*>(MemAlloc(static_cast<u32>(f.pixelCount)));
+    for (i32 y = 0; y < height; ++y) {
+      for (i32 x = 0; x < width; ++x) f.pixels[y * width + x] = value ? value(i, x, y) : 1;
+    }
+  }
+  object->palette = static_cast<u8*>(MemAlloc(SpritePaletteSize));
+  std::memset(object->palette, 0, SpritePaletteSize);
+}
+
+}  // namespace
+
+void MakeFlipperMask(i32 flipper, MaskValueFn maskValue) {
+  Flipper& f = Flippers[flipper];
+  FreeSprite(&f.MaskObject);
+  MakeObject(&f.MaskObject, FlipperPhaseCount, f.Box.w, f.Box.h, maskValue);
+  f.MaskInstance = SpriteInstance{};
+  SetInstanceSprite(&f.MaskObject, &f.MaskInstance);
+}
+
+void FreeFlipperMasks() {
+  for (Flipper& f : Flippers) {
+    FreeSprite(&f.MaskObject);
+    f.MaskInstance = SpriteInstance{};
+  }
+}
+
+void MakeBallSprite() {
+  FreeBallSprite();
+  MakeObject(&SpriteObjects[0], BallFrameCount, 16, 16, nullptr);
+  for (i32 i = 0; i < BallCount; ++i) SetInstanceSprite(&SpriteObjects[0], &SpriteInstances[i]);
+}
+
+void FreeBallSprite() {
+  for (i32 i = 0; i < BallCount; ++i) SpriteInstances[i] = SpriteInstance{};
+  FreeSprite(&SpriteObjects[0]);
 }
