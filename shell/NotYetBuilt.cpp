@@ -6,10 +6,6 @@
 #include "graphics/SpriteInstance.h"
 #include "table/Flipper.h"
 
-// Body physics: nothing moves.
-i32 StepBodyPhysics(BodyState*, f32) { return 0; }
-void CollideBalls(BodyState*) {}
-
 // Game flow.
 void ResetTableForNewGame() {}
 void EnterIdleState() {}
@@ -17,12 +13,10 @@ void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
-void UpdateNudge() {}
 void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
-// Table assets and the physics constants.
-i32 LoadPhysicsConstants() { return 1; }
+// Table assets.
 // Of the table's assets only the title prompt, which the title picture shows; the stand-in
 // reports success also when it is missing.
 i32 LoadTableAssets() {

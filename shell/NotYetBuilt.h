@@ -8,13 +8,6 @@
 #include "platform/Window.h"
 #include "table/Ball.h"
 
-// ---- The table's moving bodies (body physics, ball-ball collisions) --------------------
-
-// One step of a body: 0 nothing touched, 2 a wall contact, 5 struck by a flipper, 6 kicked
-// by a bumper or a kicker.
-i32 StepBodyPhysics(BodyState* body, f32 timeFactor);
-void CollideBalls(BodyState* balls);
-
 // ---- Game state and game flow ----------------------------------------------------------
 
 void ResetTableForNewGame();
@@ -23,13 +16,11 @@ void BallDrained(i32 ball);
 u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
 void BallRulesTick(BodyState* balls);
 void FrameTimersTick();
-void UpdateNudge();
 void ComFlipperTick(i32 player);
 void HideInfoPanels();
 
-// ---- Table assets and the physics constants ---------------------------------------------
+// ---- Table assets ------------------------------------------------------------------------
 
-i32 LoadPhysicsConstants();
 inline constexpr const char* TitlePromptSpriteName = "RES\\ANIM\\FM_02.IMG";
 i32 LoadTableAssets();
 i32 LoadLevelBackground(i32 background);

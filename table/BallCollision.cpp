@@ -1,6 +1,7 @@
 #include "table/BallCollision.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "shell/FrameClock.h"
 #include "shell/NotYetBuilt.h"

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr f32 Pi = 3.14159265358979323846f;
-constexpr f32 TwoPi = 2.0f * Pi;
 constexpr f32 HalfPi = 0.5f * Pi;
 constexpr f32 RollKeepAngle = 135.0f * Pi / 180.0f;
 constexpr f32 EnergyReferenceY = 2000.0f;

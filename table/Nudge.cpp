@@ -8,7 +8,7 @@
 #include "sound/SoundSlots.h"
 #include "table/Ball.h"
 #include "table/BodyState.h"
-#include "table/Collision.h"
+#include "table/CollisionMap.h"
 #include "table/PhysicsConstants.h"
 #include "table/Surface.h"
 #include "ui/SaveData.h"
