@@ -4,45 +4,23 @@
 
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
+#include "table/Flipper.h"
 
-// Body physics and balls: nothing moves, nothing is drawn.
-BodyState Balls[BallCount];
-BodyState ProjectileBodies[ProjectileBodyCount];
-i32 CurrentBody;
-u32 SteppingProjectiles;
-u32 MirroredZone;
-i32 StepBodyPhysics(BodyState*, f32) { return 0; }
-void CollideBalls(BodyState*) {}
-void UpdateBallSprites() {}
-void ParkBallSprites() {}
-
-// Game state and game flow.
-u32 GameEnded;
-u32 PlayDelayMs;
-i32 BallsLeft;
+// Game flow.
 void ResetTableForNewGame() {}
 void EnterIdleState() {}
 void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
-void UpdateNudge() {}
 void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
-// Flippers.
-void StepFlippers(u32, u32, i32) {}
-void ResetFlippers() {}
-u32 UpdateFlipperFrames(i32) { return 0; }
-void UpdateFlipperLights(u32, u32) {}
-void PlayFlipperSounds() {}
-u32 CanFlipperHit(i32) { return 0; }
-
-// Table assets and the physics constants.
-i32 LoadPhysicsConstants() { return 1; }
+// Table assets.
 // Of the table's assets only the title prompt, which the title picture shows; the stand-in
 // reports success also when it is missing.
 i32 LoadTableAssets() {
+  BuildFlipperKeyPhaseSets();
   if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
     SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
   }

@@ -27,6 +27,8 @@
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "sound/SoundTable.h"
+#include "table/ConstantsFile.h"
+#include "table/GameState.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
 
