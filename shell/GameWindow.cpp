@@ -18,6 +18,7 @@
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
+#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 
 using platform::LParam;
@@ -238,10 +239,7 @@ void RunUiTimerTick() {
     if (IsIndexedDisplayMode()) ShowDummyDialog();
   }
   if (UiTickCount > UiCursorNudgeTicks) {
-    i32 x = 0;
-    i32 y = 0;
-    platform::GetCursorPos(&x, &y);
-    platform::SetCursorPos(x, y);
+    RefreshCursorPosition();
     UiTickCount = 0;
   }
   if (HelpScreenShown || SelectGameShown) MenuIdleTicks = 0;

@@ -27,6 +27,7 @@
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "sound/SoundTable.h"
+#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
 
@@ -194,6 +195,7 @@ i32 RunStartup(const char* commandLine) {
 
   InitRenderer();
   HelpScreenShownHook = [] { return HelpScreenShown; };
+  DrawUiScreenHook = DrawUiScreen;
   CreateGdiDisplayObjects();
   if (!AllocInverseColourTables()) return FailStartup("the inverse colour tables could not be allocated");
   BuildInverseColourTable(GamePalette, SavedInverseColourTable);
@@ -266,6 +268,7 @@ i32 RunShutdown(i32 quitCode) {
 
 void ResetShellState() {
   ResetUiScreenFlags();
+  ResetPictureMenus();
   RestartMode = 0;
   LowVideoModeRequested = 0;
   GameClock = FrameClock{};
