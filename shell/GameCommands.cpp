@@ -18,6 +18,8 @@ using platform::LParam;
 using platform::WindowHandle;
 using platform::WParam;
 
+GameCommandWatchFn GameCommandWatch = nullptr;
+
 namespace {
 
 void PostQuit() { platform::PostMessage(MainWindow, platform::WM_DESTROY, 0, 0); }

@@ -29,5 +29,10 @@ enum GameCommand : u32 {
 inline constexpr i32 CommandMissionCount = 6;
 inline constexpr u32 AboutSound = 69;
 
+// Called with every command that reaches the game window, before anything else (also one
+// dropped while the level loader runs); null by default. Tools and tests watch through it.
+using GameCommandWatchFn = void (*)(platform::WParam wParam, platform::LParam lParam);
+extern GameCommandWatchFn GameCommandWatch;
+
 // Carries out one WM_COMMAND; ids outside the table are ignored.
 void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WParam wParam, platform::LParam lParam);

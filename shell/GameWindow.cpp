@@ -334,6 +334,7 @@ LResult GameWindowProc(WindowHandle window, u32 message, WParam wParam, LParam l
       }
       return 0;
     case platform::WM_COMMAND:
+      if (GameCommandWatch != nullptr) GameCommandWatch(wParam, lParam);
       if (IsLevelLoadBusy()) return 0;  // dropped, not queued again
       HandleGameCommand(window, message, wParam, lParam);
       return 0;
