@@ -63,14 +63,17 @@ class MenuScripts : public ::testing::Test {
   GameFolder folder_;
 };
 
-TEST_F(MenuScripts, FromTheTitleThroughTheSelectGameScreenIntoAGame) {
+// One start-up for both scripts: the data set takes long to load under the sanitizers.
+TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   ASSERT_EQ(StartGame(), -1);
   ScriptStartOfAGame();
+  KeyAt(1600, platform::ScanEscape);
+  KeyAt(1900, platform::ScanReturn);
   RunLoopUntil(950);
   EXPECT_EQ(SelectGameShown, 1u);
   EXPECT_EQ(GameSettings[SettingSkill], 0) << "stored only by PLAY";
   RunLoopUntil(1500);
-  ASSERT_EQ(Seen.size() >= 2, true);
+  ASSERT_GE(Seen.size(), 2u);
   EXPECT_EQ(SeenIds(), (std::vector<u32>{CommandSelectGame, CommandNewGameAtMission}));
   EXPECT_EQ(Seen.back().second, 0) << "mission 1";
   EXPECT_EQ(SelectGameShown, 0u);
@@ -79,13 +82,8 @@ TEST_F(MenuScripts, FromTheTitleThroughTheSelectGameScreenIntoAGame) {
   EXPECT_EQ(MenuStandInCalls.count[CallNewGame], 1u);
   EXPECT_EQ(MenuStandInCalls.count[CallStartAtStage], 1u);
   EXPECT_EQ(MenuStandInCalls.startStage, 1);
-}
 
-TEST_F(MenuScripts, EscapeDuringPlayPausesAndEnterResumesAfterTheResumeFrames) {
-  ASSERT_EQ(StartGame(), -1);
-  ScriptStartOfAGame();
-  KeyAt(1600, platform::ScanEscape);
-  KeyAt(1900, platform::ScanReturn);
+  // Esc during play, then Enter.
   RunLoopUntil(1800);
   EXPECT_EQ(PauseMenuShown, 1u);
   RunLoopUntil(1922);
