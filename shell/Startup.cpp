@@ -29,6 +29,7 @@
 #include "sound/SoundTable.h"
 #include "table/ConstantsFile.h"
 #include "table/GameState.h"
+#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
 
@@ -196,6 +197,7 @@ i32 RunStartup(const char* commandLine) {
 
   InitRenderer();
   HelpScreenShownHook = [] { return HelpScreenShown; };
+  DrawUiScreenHook = DrawUiScreen;
   CreateGdiDisplayObjects();
   if (!AllocInverseColourTables()) return FailStartup("the inverse colour tables could not be allocated");
   BuildInverseColourTable(GamePalette, SavedInverseColourTable);
@@ -268,6 +270,7 @@ i32 RunShutdown(i32 quitCode) {
 
 void ResetShellState() {
   ResetUiScreenFlags();
+  ResetPictureMenus();
   RestartMode = 0;
   LowVideoModeRequested = 0;
   GameClock = FrameClock{};
