@@ -66,3 +66,24 @@ void ShowDummyDialog() {}
 void HandleGameCommand(platform::WindowHandle, u32, platform::WParam, platform::LParam) {}
 const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
 const u32 GameAcceleratorCount = 1;
+
+// Enemy side. The projection is the table camera's linear view mapping; no score is kept, no
+// shot flies and no hit lands.
+void ProjectTablePoint(f32 x, f32 y, f32 z, f32 out[3]) {
+  out[0] = (x - 24.0f) * (788.68f - -906.215f) / (933.0f - 24.0f) + -906.215f;
+  out[1] = (y - 31.0f) * (-566.636f - 3034.822f) / (1961.0f - 31.0f) + 3034.822f;
+  out[2] = z + 20.0f;
+}
+void AddScore(u32) {}
+void RefreshInfoPanels() {}
+u32 FreezeTime;
+u32 ResumedGame;
+ScreenPicture SurfaceMap;
+ScreenPicture RampMask;
+u32 FlipperShieldState(i32) { return 0; }
+i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
+i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
+  if (rebound != nullptr) *rebound = 4.0f;
+  if (points != nullptr) *points = 0;
+  return 0;
+}

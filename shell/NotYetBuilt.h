@@ -6,6 +6,7 @@
 
 #include "core/Types.h"
 #include "graphics/BallPose.h"
+#include "graphics/ScreenImage.h"
 #include "platform/Window.h"
 
 // ---- The table's moving bodies (body physics, balls) ----------------------------------
@@ -110,3 +111,22 @@ void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WPa
 extern const platform::Accelerator GameAccelerators[];
 extern const u32 GameAcceleratorCount;
 
+
+// ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
+
+// The view-space point of a table point (x, y, z) for ProjectToScreen.
+void ProjectTablePoint(f32 x, f32 y, f32 z, f32 out[3]);
+void AddScore(u32 points);
+void RefreshInfoPanels();
+// Members of the game state: the freeze capsule's time left, and 1 for a continued game.
+extern u32 FreezeTime;
+extern u32 ResumedGame;
+// The playfield's surface map and the ramp mask painted by the level script.
+extern ScreenPicture SurfaceMap;
+extern ScreenPicture RampMask;
+// A flipper's ShieldState: 0 intact, 1 damaged, 2 destroyed.
+u32 FlipperShieldState(i32 flipper);
+// Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
+i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
+// A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.
+i32 HitUnit(i32 unit, i32 ball, f32 hx, f32 hy, f32 damage, f32* rebound, u32* points);
