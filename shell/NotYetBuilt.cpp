@@ -111,3 +111,14 @@ i32 ShowSendScoreDialog(platform::WindowHandle) {
   RecordMenuCall(CallShowSendScoreDialog);
   return MenuStandInCalls.sendScoreAnswer;
 }
+
+// ---- Enemy side: no score is kept, no shot flies and no hit lands ----------------------
+
+void AddScore(u32) {}
+void RefreshInfoPanels() {}
+i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
+i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
+  if (rebound != nullptr) *rebound = 4.0f;
+  if (points != nullptr) *points = 0;
+  return 0;
+}

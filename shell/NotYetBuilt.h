@@ -91,3 +91,12 @@ struct MenuStandInRecord {
 };
 extern MenuStandInRecord MenuStandInCalls;
 void ResetMenuStandIns();
+
+// ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
+
+void AddScore(u32 points);
+void RefreshInfoPanels();
+// Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
+i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
+// A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.
+i32 HitUnit(i32 unit, i32 ball, f32 hx, f32 hy, f32 damage, f32* rebound, u32* points);

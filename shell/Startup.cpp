@@ -6,6 +6,7 @@
 #include "core/GameFile.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "enemies/UnitTypes.h"
 #include "graphics/DisplayDevice.h"
 #include "graphics/FrameComposition.h"
 #include "graphics/J24Sprite.h"
@@ -289,6 +290,7 @@ void ResetShellState() {
     FreeImageRecord(picture);
   }
   // What the last start-up loaded and allocated.
+  ResetUnitTypes();
   for (SpriteObject& object : SpriteObjects) FreeSprite(&object);
   ResetSpriteInstances();
   ShutdownRenderer();
