@@ -15,7 +15,7 @@ char SoundSlotFiles[SoundSlotCount][SoundSlotFileSize];
 u32 SoundStarted;
 u32 Make3DBuffers = 1;
 u32 LastSpeechTime;
-SoundPlacement SoundPosition = {0, 0, 4.0f, 0.03f, 1.0f};
+SoundPlacement SoundPosition = {UnloadedMapWidth, UnloadedMapHeight, 4.0f, 0.03f, 1.0f};
 
 namespace {
 
