@@ -14,6 +14,10 @@
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/PlayerControls.h"
+#include "table/BallCollision.h"
+#include "table/BodyPhysics.h"
+#include "table/Flipper.h"
+#include "table/Nudge.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
 

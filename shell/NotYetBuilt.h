@@ -8,13 +8,6 @@
 #include "platform/Window.h"
 #include "table/Ball.h"
 
-// ---- The table's moving bodies (body physics, ball-ball collisions) --------------------
-
-// One step of a body: 0 nothing touched, 2 a wall contact, 5 struck by a flipper, 6 kicked
-// by a bumper or a kicker.
-i32 StepBodyPhysics(BodyState* body, f32 timeFactor);
-void CollideBalls(BodyState* balls);
-
 // ---- Game state and game flow ----------------------------------------------------------
 
 void ResetTableForNewGame();
@@ -23,18 +16,8 @@ void BallDrained(i32 ball);
 u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
 void BallRulesTick(BodyState* balls);
 void FrameTimersTick();
-void UpdateNudge();
 void ComFlipperTick(i32 player);
 void HideInfoPanels();
-
-// ---- Flippers --------------------------------------------------------------------------
-
-void StepFlippers(u32 button, u32 held, i32 stepArgument);
-void ResetFlippers();
-u32 UpdateFlipperFrames(i32 force);
-void UpdateFlipperLights(u32 frameMs, u32 framesChanged);
-void PlayFlipperSounds();
-u32 CanFlipperHit(i32 flipperZone);
 
 // ---- Table assets ------------------------------------------------------------------------
 
@@ -54,18 +37,66 @@ extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);
 void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
 
-// ---- Picture menus, dialogs and commands -------------------------------------------------
+// ---- Dialogs -----------------------------------------------------------------------------
 
-// 1 when the active picture screen took the message.
-u32 RouteUiInput(platform::WindowHandle window, u32 message, platform::WParam wParam, platform::LParam lParam);
-void ShowPauseMenu();
-void LoadLoadingPictures();
-void TickLoadingPicture();
-void ShowLoadingDoneFrame();
 void ShowDummyDialog();
-void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WParam wParam, platform::LParam lParam);
 
 // The accelerator table "ACCELERATORS_1": F1 sends command 106.
 extern const platform::Accelerator GameAccelerators[];
 extern const u32 GameAcceleratorCount;
 
+// ---- Menus and commands ------------------------------------------------------------------
+// The game flow the commands start and end games with, and the dialogs they open. Each
+// stand-in records its calls (in MenuStandInCalls) so the command tests can check them.
+
+void NewGame();
+i32 ContinueGame();
+i32 StartAtStage(i32 stage);
+void EndGame(i32 won);
+void ResetBonusTimers();
+
+void ShowOptionsDialog(u32 allowModeChange);
+void ShowHighScoresDialog(i32 row, i32 score);
+i32 ShowAboutDialog(platform::WindowHandle parent);
+i32 ShowSendScoreDialog(platform::WindowHandle parent);  // 1 Yes, 2 No
+
+enum MenuStandInCall : u32 {
+  CallNewGame,
+  CallContinueGame,
+  CallStartAtStage,
+  CallEndGame,
+  CallResetBonusTimers,
+  CallShowOptionsDialog,
+  CallShowHighScoresDialog,
+  CallShowAboutDialog,
+  CallShowSendScoreDialog,
+  MenuStandInCallKinds
+};
+inline constexpr u32 MenuStandInLogSize = 64;
+struct MenuStandInRecord {
+  u32 count[MenuStandInCallKinds];
+  u32 order[MenuStandInLogSize];  // the calls in order (the first MenuStandInLogSize)
+  u32 orderCount;
+  i32 startStage;          // StartAtStage's argument
+  i32 endGameWon;          // EndGame's argument
+  u32 optionsAllowMode;    // ShowOptionsDialog's argument
+  i32 highScoresRow;       // ShowHighScoresDialog's arguments
+  i32 highScoresScore;
+  u32 mainMenuAtNewGame;   // MainMenuShown when NewGame was called
+  // What the dialogs answer: the options set RestartRequested, the high-score dialog's
+  // entered name (empty: left as proposed), the send-score answer.
+  u32 optionsRequestRestart;
+  char enteredName[40];
+  i32 sendScoreAnswer;
+};
+extern MenuStandInRecord MenuStandInCalls;
+void ResetMenuStandIns();
+
+// ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
+
+void AddScore(u32 points);
+void RefreshInfoPanels();
+// Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
+i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
+// A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.
+i32 HitUnit(i32 unit, i32 ball, f32 hx, f32 hy, f32 damage, f32* rebound, u32* points);

@@ -81,3 +81,61 @@ extern Flipper Flippers[FlipperCount];
 
 // Flipper i (0..3) as built in, before anything is loaded.
 Flipper BuiltInFlipper(i32 index);
+
+// ---- The flippers in play ------------------------------------------------------------
+
+// Picture frames per flipper animation and depth file: 8 per intact and damaged shield, one
+// destroyed picture.
+inline constexpr i32 FlipperFrameCount = 17;
+// The lights animation "RES\ANIM\FLIT.J24" (the ball saver's indicator) and its slot.
+inline constexpr const char* FlipperLightsFile = "RES\\ANIM\\FLIT.J24";
+inline constexpr u32 FlipperLightsSlot = 4;
+inline constexpr i32 FlipperLightsOffFrame = 96;
+inline constexpr u32 FlipperLightsPeriodMs = 30;
+
+// The pressed value last passed to the speed-counter update, per flipper button.
+extern u32 LastButtonState[2];
+extern i32 FlipperLightsFrame;       // the lights frame last set, -1 none
+extern u32 FlipperLightsCountdown;   // ms to the next lights update
+// Lights frame by the frame steps of the two lower flippers.
+extern const i32 FlipperLightsTable[8][8];
+
+// Advances every flipper driven by button (0 left, 1 right) by one sub-step of stepMs.
+void StepFlippers(u32 button, u32 pressed, i32 stepMs);
+void UpdateFlipperSpeedCounter(u32 button, u32 pressed);
+// The up and down sounds of the lower flippers; remembers the pressed state and phase.
+void PlayFlipperSounds();
+// Refreshes the picture and depth frame of every flipper marked for it (all: every one);
+// 1 when any was refreshed.
+u32 UpdateFlipperFrames(i32 all);
+void UpdateFlipperFrame(i32 index);
+// The ball saver's lights, every 30 ms or at once when forced.
+void UpdateFlipperLights(u32 elapsedMs, u32 force);
+// Every flipper at rest with an intact shield, redrawn, and the lights set again.
+void ResetFlippers();
+// Each flipper's KeyPhaseSet from its KeyPhases (at most 32, up to the first negative).
+void BuildFlipperKeyPhaseSets();
+
+// The frame step of a flipper's picture (0..7) and its whole frame with the shield offset.
+i32 FlipperFrameStep(const Flipper* flipper);
+i32 FlipperFrame(const Flipper* flipper);
+
+// Queries of the body physics, the computer player and the shots. The index passes through
+// MapFlipperIndex; anything but 0..3 after it is no flipper.
+i32 MapFlipperIndex(i32 index);
+void GetFlipperPivot(i32 index, i32* x, i32* y);
+u32 IsFlipperMoving(i32 index);
+u32 IsFlipperRising(i32 index);
+u32 CanFlipperHit(i32 index);
+u32 IsFlipperPressed(i32 index);
+i32 GetFlipperPhase(i32 index);
+u32 GetFlipperSideFlag(i32 index);
+void SetFlipperHoldTime(i32 index, i32 n);
+void SetFlipperPhase(i32 index, i32 phase);
+i32 GetFlipperDirection(i32 index);
+u32 IsPointOnRestingFlipper(f32 x, f32 y);
+void SlowFlipper(i32 index);
+f32 GetFlipperSpeed(i32 index);
+f32 GetFlipperHardness(i32 index, i32 counter);
+i32 GetFlipperPrevPhase(i32 index);
+u32 AreAllFlippersDown();
