@@ -541,8 +541,10 @@ void PaintExplosionStep(Cel* cel, f32 s, i32 f, i32 count, u32 seed, Colour hot,
     f32 sz = rng.Range(0.35f, 0.7f) * radius;
     f32 px = c + std::cos(a) * d;
     f32 py = c + std::sin(a) * d * 0.8f - t * 8.0f * s;
-    if (t > 0.35f) AddSmoke(cel, px, py - radius * 0.15f, sz * 1.1f, smoke * (0.5f + 0.5f * rng.Unit()), 0.35f * std::min(1.0f, (t - 0.35f) * 3.0f) * (1.0f - t * 0.6f));
-    AddSpark(cel, px, py, sz * 0.55f, Mix(mid, hot, heat) * (1.3f * heat + 0.05f));
+    // Smoke puffs drift outward and thin away over the last frames.
+    f32 thin = std::min(1.0f, (t - 0.3f) * 4.0f) * std::pow(1.0f - t, 1.2f);
+    if (t > 0.3f && i % 3 == 0) AddSmoke(cel, px + std::cos(a) * radius * 0.3f, py - radius * 0.2f, sz * 0.8f, smoke * (0.6f + 0.4f * rng.Unit()), 0.5f * thin);
+    AddSpark(cel, px, py, sz * 0.55f, Mix(mid, hot, heat) * (1.3f * heat));
   }
   if (f == 0) AddSpark(cel, c, c, radius * 0.9f, Hex(0xFFFFF0) * 1.6f);
   for (i32 i = 0; i < 14; ++i) {
@@ -697,7 +699,7 @@ std::vector<Frame> CapsuleFrames16(i32 kind) {
   for (i32 f = 0; f < CapsuleFrames; ++f) {
     const f32 a = static_cast<f32>(f) / CapsuleFrames * Tau;
     Model m;
-    m.Add(Blob({0, 0, 26}, {36, 20, 20}, tint * 0.55f, 0.95f, 0, 0, 0, tint * 0.25f));
+    m.Add(Blob({0, 0, 26}, {36, 24, 24}, tint * 0.55f, 0.95f, 0, 0, 0, tint * 0.25f));
     m.AddPair(Blob({36, 0, 26}, {10, 19, 19}, Hex(0xD8DCE4), 0.95f));
     for (i32 k = 0; k < 6; ++k) {
       f32 b = a + static_cast<f32>(k) * Tau / 6.0f;
@@ -708,13 +710,13 @@ std::vector<Frame> CapsuleFrames16(i32 kind) {
     ModelView view{size, size, s, {0, 0, 26}};
     Cel big = RenderModel(m, view);
     // The symbol on the front, in the capsule's light, breathing slowly.
-    Point centre = ProjectModelPoint(view, {0, -20, 26});
-    const f32 r = 18.0f * s;
+    Point centre = ProjectModelPoint(view, {0, -14, 38});
+    const f32 r = 21.0f * s;
     Mask sym = Symbols[kind](centre.x, centre.y, r);
-    Mask halo = Dilate(sym, 2.0f * s);
-    PaintMaskOver(&big, halo, Hex(0x000000), 0.8f);
+    Mask halo = Dilate(sym, 2.5f * s);
+    PaintMaskOver(&big, halo, tint * 0.15f, 0.9f);
     f32 beat = 0.85f + 0.15f * std::cos(a);
-    PaintMaskOver(&big, sym, Mix(tint, Hex(0xFFFFFF), 0.75f) * beat);
+    PaintMaskOver(&big, sym, Mix(tint, Hex(0xFFFFFF), 0.85f) * beat);
     frames.push_back({ResizeCel(big, size / 2, size / 2), size / 4, size / 4});
   }
   return frames;
