@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "FoeModels.h"
@@ -51,8 +52,12 @@ std::vector<Frame> BossFrames(i32 count, f32 spanX, f32 spanY, f32 atY, Vec3 loo
   const i32 h = static_cast<i32>(std::lround(spanY * s));
   std::vector<Frame> frames;
   for (i32 f = 0; f < count; ++f) {
-    Cel big = RenderModel(model(f), {w * 2, h * 2, s * 2.0f, look});
-    if (post) post(f, &big, s * 2.0f);
+    // Rendered half as large again and shrunk: smooth edges at a modest cost.
+    const i32 bw = w * 3 / 2;
+    const i32 bh = h * 3 / 2;
+    const f32 bs = s * static_cast<f32>(bw) / static_cast<f32>(w);
+    Cel big = RenderModel(model(f), {bw, bh, bs, look});
+    if (post) post(f, &big, bs);
     frames.push_back({ResizeCel(big, w, h), w / 2, h / 2});
   }
   return frames;
@@ -505,6 +510,15 @@ Model Nest(i32 f, i32 openHatch) {
   return m;
 }
 
+// The nest with every hatch shut: the nest's own file, and what the hatch overlays are
+// told apart from. Painted once, by whichever job needs it first.
+const std::vector<Frame>& ShutNestFrames() {
+  static std::once_flag once;
+  static std::vector<Frame> frames;
+  std::call_once(once, [] { frames = BossFrames(NestFrames, 220, 200, 450, {0, 0, 40}, [](i32 f) { return Nest(f, -1); }); });
+  return frames;
+}
+
 // ---------------------------------------------------------------------------------------
 // Shots, explosions, flashes, orbs, trails.
 
@@ -759,12 +773,12 @@ std::vector<FoeJob> FoeJobs() {
   jobs.push_back({"RES\\ANIM\\SSHIPS\\M_BALL_P.IMG", 11, [] { return BossFrames(33, 230, 190, 500, {0, -10, 30}, BallP); }});
   jobs.push_back({"RES\\ANIM\\SSHIPS\\M_CLEGS.IMG", 10, [] { return BossFrames(40, 260, 220, 600, {0, 0, 40}, Legs); }});
   jobs.push_back({"RES\\ANIM\\SSHIPS\\M_SCORPI.IMG", 16, [] { return BossFrames(64, 300, 260, 500, {0, 10, 50}, Scorpion); }});
-  jobs.push_back({"RES\\ANIM\\SSHIPS\\M_NEST.IMG", 12, [] { return BossFrames(NestFrames, 220, 200, 450, {0, 0, 40}, [](i32 f) { return Nest(f, -1); }); }});
+  jobs.push_back({"RES\\ANIM\\SSHIPS\\M_NEST.IMG", 12, [] { return ShutNestFrames(); }});
   const char* hatches[3] = {"RES\\ANIM\\SSHIPS\\M_N_H1.IMG", "RES\\ANIM\\SSHIPS\\M_N_H2.IMG", "RES\\ANIM\\SSHIPS\\M_N_H3.IMG"};
   for (i32 h = 0; h < 3; ++h) {
     jobs.push_back({hatches[h], 12, [h] {
                       // Only what the opened hatch changes, drawn over the nest's own frame.
-                      std::vector<Frame> shut = BossFrames(NestFrames, 220, 200, 450, {0, 0, 40}, [](i32 f) { return Nest(f, -1); });
+                      const std::vector<Frame>& shut = ShutNestFrames();
                       std::vector<Frame> open = BossFrames(NestFrames, 220, 200, 450, {0, 0, 40}, [h](i32 f) { return Nest(f, h); });
                       for (size_t f = 0; f < open.size(); ++f) {
                         Cel& o = open[f].cel;
