@@ -20,7 +20,7 @@ bool ReadSource(const std::filesystem::path& path, std::vector<u8>* bytes) {
 
 }  // namespace
 
-std::string LevelSourceFolder() { return std::string(OV2_DATA_SOURCE_DIR) + "/levels"; }
+std::string LevelSourceFolder() { return std::string(OV2_DATA_DIR) + "/levels"; }
 
 i32 AddLevelScriptAssets(std::vector<Asset>* assets) {
   std::error_code error;
