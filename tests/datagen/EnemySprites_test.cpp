@@ -11,6 +11,7 @@
 #include "GameView.h"
 #include "core/GameFile.h"
 #include "core/Memory.h"
+#include "enemies/UnitTypes.h"
 #include "graphics/Palette.h"
 #include "graphics/ScreenFormat.h"
 #include "graphics/SpriteFile.h"
@@ -194,6 +195,17 @@ TEST_P(EnemySpritesLoad, EveryFileLoadsThroughTheGamesLoaderWithEveryFrameReadab
       }
     }
     FreeSprite(&sprite);
+  }
+}
+
+TEST_P(EnemySpritesLoad, TheGamesEnemyTableLoadsEveryRowFromTheDataSet) {
+  EXPECT_EQ(LoadEnemySprites(), 1);
+  for (const EnemySpriteFile& row : EnemySpriteFiles) {
+    EXPECT_EQ(row.loaded, 1u) << row.path;
+    bool listed = false;
+    for (const EnemyFile& e : EnemyFiles()) listed = listed || std::string(e.name) == row.path;
+    EXPECT_TRUE(listed) << row.path << " is not checked by these tests";
+    FreeSprite(&SpriteObjects[row.spriteSlot]);
   }
 }
 
