@@ -46,7 +46,13 @@ struct DisplayState {
   u32* presentedPixels;  // the last presented frame, width x height
   PaletteEntry palette[256];
   u32 lookup[256];
+  u32 flipped;             // a flip has been presented since the mode was set
+  f64 nextFlipDueMs;       // when the next flip may be presented
+  u32 lastPresentWaited;   // that present was held back by the display (vsync)
 };
+
+// A present that takes this long was held back until the display's refresh.
+constexpr f64 PresentWaitedMs = 2.0;
 
 DisplayState Display;
 
@@ -70,6 +76,30 @@ void FreeBuffers() {
   Display.locked = 0;
   Display.lost = 0;
   Display.presented = 0;
+  Display.flipped = 0;
+}
+
+// Frames are presented no faster than the display refreshes: when the last present came
+// back at once (nothing waited for the refresh), sleep until the next refresh is due. The
+// due times keep their own grid, so the rate holds on average in whole-millisecond sleeps;
+// a frame later than a whole interval starts a new grid.
+void PaceFlip() {
+  const Backend& b = CurrentBackend();
+  const u32 hz = b.presentPacingHz();
+  if (hz == 0 || !Display.flipped || Display.lastPresentWaited) return;
+  const f64 interval = 1000.0 / hz;
+  f64 left = Display.nextFlipDueMs - b.clockMs();
+  if (left > interval + 1.0) left = interval;  // a clock that went back
+  if (left >= 0.5) b.sleepMs(static_cast<u32>(left + 0.5));
+}
+
+void NoteFlip(f64 startMs, f64 endMs) {
+  const u32 hz = CurrentBackend().presentPacingHz();
+  const f64 interval = hz ? 1000.0 / hz : 0.0;
+  const u32 onGrid = Display.flipped && !Display.lastPresentWaited && startMs - Display.nextFlipDueMs < interval;
+  Display.nextFlipDueMs = onGrid ? Display.nextFlipDueMs + interval : startMs + interval;
+  Display.lastPresentWaited = endMs - startMs >= PresentWaitedMs ? 1u : 0u;
+  Display.flipped = 1;
 }
 
 void PresentFront() {
@@ -203,7 +233,10 @@ i32 UnlockBackBuffer() {
 i32 FlipBuffers() {
   if (!Display.modeSet || Display.locked || Display.lost) return 0;
   Display.front = 1 - Display.front;
+  PaceFlip();
+  const f64 start = CurrentBackend().clockMs();
   PresentFront();
+  NoteFlip(start, CurrentBackend().clockMs());
   return 1;
 }
 

@@ -211,6 +211,18 @@ LResult HandleCloseRequest(WindowHandle, u32, WParam, LParam) {
   return 0;
 }
 
+LResult HandleEndSession(WindowHandle, u32, WParam, LParam) {
+  // As the pause menu's quit to the desktop: the game is left, the saved game keeps no
+  // more spare balls than are left, the file is written and the program ends.
+  JoinLevelLoadThread();
+  MainMenuShown = 1;
+  PauseMenuShown = 0;
+  LimitCheckpointSpareBalls(BallsLeft);
+  SaveSaveData();
+  platform::PostMessage(MainWindow, platform::WM_DESTROY, 0, 0);
+  return 0;
+}
+
 void RunUiTimerTick() {
   if (TitleShown) {
     SpriteInstance* prompt = &SpriteInstances[TitlePromptInstance];
@@ -238,10 +250,14 @@ void RunUiTimerTick() {
     if (IsIndexedDisplayMode()) ShowDummyDialog();
   }
   if (UiTickCount > UiCursorNudgeTicks) {
-    i32 x = 0;
-    i32 y = 0;
-    platform::GetCursorPos(&x, &y);
-    platform::SetCursorPos(x, y);
+    // The cursor is set where it is only while the game has the focus and the pointer is
+    // over it: a pointer the player took to another window stays there.
+    if (AppActive && platform::IsMainWindowFocused() && platform::IsCursorOverMainWindow()) {
+      i32 x = 0;
+      i32 y = 0;
+      platform::GetCursorPos(&x, &y);
+      platform::SetCursorPos(x, y);
+    }
     UiTickCount = 0;
   }
   if (HelpScreenShown || SelectGameShown) MenuIdleTicks = 0;
@@ -308,6 +324,8 @@ LResult GameWindowProc(WindowHandle window, u32 message, WParam wParam, LParam l
       return 0;
     case platform::WM_CLOSE:
       return HandleCloseRequest(window, message, wParam, lParam);
+    case platform::WM_ENDSESSION:
+      return HandleEndSession(window, message, wParam, lParam);
     case platform::WM_ACTIVATEAPP:
       PaletteDirty = 1;
       platform::PostMessage(MainWindow, platform::WM_COMMAND, CommandRealizePalette, 0);

@@ -64,5 +64,3 @@ void TickLoadingPicture() {}
 void ShowLoadingDoneFrame() {}
 void ShowDummyDialog() {}
 void HandleGameCommand(platform::WindowHandle, u32, platform::WParam, platform::LParam) {}
-const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
-const u32 GameAcceleratorCount = 1;

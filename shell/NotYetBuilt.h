@@ -106,7 +106,3 @@ void ShowLoadingDoneFrame();
 void ShowDummyDialog();
 void HandleGameCommand(platform::WindowHandle window, u32 message, platform::WParam wParam, platform::LParam lParam);
 
-// The accelerator table "ACCELERATORS_1": F1 sends command 106.
-extern const platform::Accelerator GameAccelerators[];
-extern const u32 GameAcceleratorCount;
-
