@@ -274,6 +274,7 @@ TEST_F(Display, FlipsArePacedToTheRefreshWhenPresentingDoesNotWait) {
       {"30 Hz", 30, 0, 0.0, 2000.0},
       {"frames slower than the refresh are not held back", 60, 0, 20.0, 1200.0},
       {"a present that waits for the refresh paces by itself", 60, 16, 0.0, 960.0},
+      {"a slow present that does not wait (drawn in software)", 60, 6, 3.0, 1000.0},
       {"no pacing", 0, 0, 2.0, 120.0},
   };
   for (const Case& c : cases) {
