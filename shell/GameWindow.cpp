@@ -9,15 +9,18 @@
 #include "platform/System.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameStep.h"
+#include "shell/GameCommands.h"
 #include "shell/InputDevices.h"
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"
-#include "shell/StandIns.h"
+#include "table/Flipper.h"
+#include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
+#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 
 using platform::LParam;
@@ -211,15 +214,12 @@ LResult HandleCloseRequest(WindowHandle, u32, WParam, LParam) {
   return 0;
 }
 
-LResult HandleEndSession(WindowHandle, u32, WParam, LParam) {
+LResult HandleEndSession(WindowHandle window, u32, WParam, LParam) {
   // As the pause menu's quit to the desktop: the game is left, the saved game keeps no
-  // more spare balls than are left, the file is written and the program ends.
+  // more spare balls than are left, the file is written and the program ends. Run at
+  // once, not posted: a command that arrives while the level loader runs is dropped.
   JoinLevelLoadThread();
-  MainMenuShown = 1;
-  PauseMenuShown = 0;
-  LimitCheckpointSpareBalls(BallsLeft);
-  SaveSaveData();
-  platform::PostMessage(MainWindow, platform::WM_DESTROY, 0, 0);
+  HandleGameCommand(window, platform::WM_COMMAND, CommandQuitToDesktop, 0);
   return 0;
 }
 
@@ -250,14 +250,7 @@ void RunUiTimerTick() {
     if (IsIndexedDisplayMode()) ShowDummyDialog();
   }
   if (UiTickCount > UiCursorNudgeTicks) {
-    // The cursor is set where it is only while the game has the focus and the pointer is
-    // over it: a pointer the player took to another window stays there.
-    if (AppActive && platform::IsMainWindowFocused() && platform::IsCursorOverMainWindow()) {
-      i32 x = 0;
-      i32 y = 0;
-      platform::GetCursorPos(&x, &y);
-      platform::SetCursorPos(x, y);
-    }
+    RefreshCursorPosition();
     UiTickCount = 0;
   }
   if (HelpScreenShown || SelectGameShown) MenuIdleTicks = 0;
@@ -354,6 +347,7 @@ LResult GameWindowProc(WindowHandle window, u32 message, WParam wParam, LParam l
       }
       return 0;
     case platform::WM_COMMAND:
+      if (GameCommandWatch != nullptr) GameCommandWatch(wParam, lParam);
       if (IsLevelLoadBusy()) return 0;  // dropped, not queued again
       HandleGameCommand(window, message, wParam, lParam);
       return 0;
