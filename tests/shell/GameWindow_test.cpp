@@ -412,10 +412,11 @@ TEST(GameWindow, ThePointerElsewhereIsLeftAlone) {
       RunLoopUntil(TimeMs() + 5);
     }
     platform::null::MovePointerElsewhere(c.x, c.y);
-    platform::null::SetPresentPacingHz(60);  // fewer frames to draw while the time passes
+    UiTickCount = UiCursorNudgeTicks - 20;  // the cursor step comes within the run
     const u32 warps = platform::null::WarpCount();
-    const LoopRun run = RunLoopUntil(TimeMs() + 26000);
-    EXPECT_GE(run.Count(platform::WM_TIMER), 510u) << "the UI timer ran all along";
+    const LoopRun run = RunLoopUntil(TimeMs() + 2000);
+    EXPECT_GE(run.Count(platform::WM_TIMER), 39u) << "the UI timer ran all along";
+    EXPECT_LT(UiTickCount, 30) << "the cursor step came";
     EXPECT_EQ(platform::null::WarpCount(), warps);
     EXPECT_EQ(platform::null::PointerX(), c.x);
     EXPECT_EQ(platform::null::PointerY(), c.y);
