@@ -1,6 +1,7 @@
 #include "graphics/Blitters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -125,14 +126,21 @@ void IndexedRow8(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, u8 ke
   }
 }
 
+// The screen colours of eight indices packed in a word, the first pixel in the low byte.
+template <typename Colour>
+inline void LookUp8(const Colour* table, u64 p, Colour* out) {
+  static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+  for (i32 k = 0; k < 8; ++k) out[k] = table[(p >> (8 * k)) & 255];
+}
+
 // Screen colours of indexed pixels in the high-colour modes: index 0 is transparent.
 struct IndexStore16 {
   const u16* table;
   static constexpr u32 Bytes = 2;
   void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 2); }
   void Put8(u8* d, u64 p) const {
-    const u16 v[8] = {table[p & 255],         table[(p >> 8) & 255],  table[(p >> 16) & 255], table[(p >> 24) & 255],
-                      table[(p >> 32) & 255], table[(p >> 40) & 255], table[(p >> 48) & 255], table[p >> 56]};
+    u16 v[8];
+    LookUp8(table, p, v);
     for (i32 k = 0; k < 8; ++k) std::memcpy(d + k * 2, &v[k], 2);
   }
   // Writes the pixel, or the screen's own where it is kept: no branch per pixel.
@@ -155,8 +163,8 @@ struct IndexStore24 {
   // Eight pixels of a little-endian word of indices. Whole words that the next pixel
   // overwrites in part; the last pixel writes three bytes.
   void Put8(u8* d, u64 p) const {
-    const u32 v[8] = {table[p & 255],         table[(p >> 8) & 255],  table[(p >> 16) & 255], table[(p >> 24) & 255],
-                      table[(p >> 32) & 255], table[(p >> 40) & 255], table[(p >> 48) & 255], table[p >> 56]};
+    u32 v[8];
+    LookUp8(table, p, v);
     for (i32 k = 0; k < 7; ++k) std::memcpy(d + k * 3, &v[k], 4);
     std::memcpy(d + 21, &v[7], 3);  // little-endian: the low bytes
   }
@@ -169,8 +177,8 @@ struct IndexStore32 {
   static constexpr u32 Bytes = 4;
   void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 4); }
   void Put8(u8* d, u64 p) const {
-    const u32 v[8] = {table[p & 255],         table[(p >> 8) & 255],  table[(p >> 16) & 255], table[(p >> 24) & 255],
-                      table[(p >> 32) & 255], table[(p >> 40) & 255], table[(p >> 48) & 255], table[p >> 56]};
+    u32 v[8];
+    LookUp8(table, p, v);
     for (i32 k = 0; k < 8; ++k) std::memcpy(d + k * 4, &v[k], 4);
   }
   void Select(u8* d, u8 p, bool draw) const {
