@@ -4,8 +4,11 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#define OV2_BLIT_SSE2 1
+#else
+#define OV2_BLIT_SSE2 0
 #endif
 
 #include "core/Memory.h"
@@ -70,7 +73,7 @@ inline bool HasZeroByte(u64 v) { return ((v - 0x0101010101010101ull) & ~v & 0x80
 
 // Whether the instance depth passes the test at all eight map values.
 inline bool DepthPasses8(const u16* map, i16 depth) {
-#if defined(__SSE2__)
+#if OV2_BLIT_SSE2
   const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map));
   return _mm_movemask_epi8(_mm_cmpgt_epi16(m, _mm_set1_epi16(depth))) == 0;
 #else
@@ -87,7 +90,7 @@ inline bool DepthPasses8(const u16* map, i16 depth) {
 template <bool DepthTest>
 void IndexedRow8(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, u8 key) {
   i32 i = 0;
-#if defined(__SSE2__)
+#if OV2_BLIT_SSE2
   const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
   const __m128i depths = _mm_set1_epi16(depth);
   for (; i + 16 <= n; i += 16) {
@@ -133,27 +136,63 @@ inline void LookUp8(const Colour* table, u64 p, Colour* out) {
   for (i32 k = 0; k < 8; ++k) out[k] = table[(p >> (8 * k)) & 255];
 }
 
+#if OV2_BLIT_SSE2
+// The old value in the lanes set in `kept`, the new one elsewhere.
+inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
+  return _mm_or_si128(_mm_and_si128(kept, oldValue), _mm_andnot_si128(kept, newValue));
+}
+#endif
+
+// Eight pixels of whole colours, each drawn where its bit of `draw` is set: no branch per
+// pixel.
+template <typename Colour>
+inline void BlendEach(const Colour* table, u8* d, u64 p, u32 draw) {
+  for (i32 k = 0; k < 8; ++k) {
+    Colour old;
+    std::memcpy(&old, d + k * sizeof(Colour), sizeof old);
+    const Colour v = (draw >> k) & 1 ? table[(p >> (8 * k)) & 255] : old;
+    std::memcpy(d + k * sizeof(Colour), &v, sizeof v);
+  }
+}
+
 // Screen colours of indexed pixels in the high-colour modes: index 0 is transparent.
 struct IndexStore16 {
   const u16* table;
   static constexpr u32 Bytes = 2;
   void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 2); }
+#if OV2_BLIT_SSE2
+  static constexpr bool Blends8 = true;
+  __m128i Colours8(u64 p) const {
+    __m128i v = _mm_cvtsi32_si128(table[p & 255]);
+    v = _mm_insert_epi16(v, table[(p >> 8) & 255], 1);
+    v = _mm_insert_epi16(v, table[(p >> 16) & 255], 2);
+    v = _mm_insert_epi16(v, table[(p >> 24) & 255], 3);
+    v = _mm_insert_epi16(v, table[(p >> 32) & 255], 4);
+    v = _mm_insert_epi16(v, table[(p >> 40) & 255], 5);
+    v = _mm_insert_epi16(v, table[(p >> 48) & 255], 6);
+    return _mm_insert_epi16(v, table[p >> 56], 7);
+  }
+  void Put8(u8* d, u64 p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Colours8(p)); }
+  // Eight pixels, the screen's own kept in the lanes of `kept`.
+  void Blend8(u8* d, u64 p, __m128i kept) const {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(at, KeepLanes(kept, _mm_loadu_si128(at), Colours8(p)));
+  }
+#else
+  static constexpr bool Blends8 = false;
   void Put8(u8* d, u64 p) const {
     u16 v[8];
     LookUp8(table, p, v);
-    for (i32 k = 0; k < 8; ++k) std::memcpy(d + k * 2, &v[k], 2);
+    std::memcpy(d, v, sizeof v);
   }
-  // Writes the pixel, or the screen's own where it is kept: no branch per pixel.
-  void Select(u8* d, u8 p, bool draw) const {
-    u16 old;
-    std::memcpy(&old, d, 2);
-    const u16 v = draw ? table[p] : old;
-    std::memcpy(d, &v, 2);
-  }
+#endif
+  // Eight pixels, drawn where bit k of `draw` is set and the screen's own kept elsewhere.
+  void BlendBits(u8* d, u64 p, u32 draw) const { BlendEach(table, d, p, draw); }
 };
 struct IndexStore24 {
   const u32* table;
   static constexpr u32 Bytes = 3;
+  static constexpr bool Blends8 = false;
   void Put(u8* d, u8 p) const {
     const u32 c = table[p];
     d[0] = static_cast<u8>(c);
@@ -168,25 +207,43 @@ struct IndexStore24 {
     for (i32 k = 0; k < 7; ++k) std::memcpy(d + k * 3, &v[k], 4);
     std::memcpy(d + 21, &v[7], 3);  // little-endian: the low bytes
   }
-  void Select(u8* d, u8 p, bool draw) const {
-    if (draw) Put(d, p);
+  // Eight pixels, drawn where bit k of `draw` is set.
+  void BlendBits(u8* d, u64 p, u32 draw) const {
+    for (i32 k = 0; k < 8; ++k) {
+      if ((draw >> k) & 1) Put(d + k * 3, static_cast<u8>(p >> (8 * k)));
+    }
   }
 };
+
 struct IndexStore32 {
   const u32* table;
   static constexpr u32 Bytes = 4;
   void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 4); }
+#if OV2_BLIT_SSE2
+  static constexpr bool Blends8 = true;
+  void Put8(u8* d, u64 p) const {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(at, Colours4(p));
+    _mm_storeu_si128(at + 1, Colours4(p >> 32));
+  }
+  void Blend8(u8* d, u64 p, __m128i kept) const {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(at, KeepLanes(_mm_unpacklo_epi16(kept, kept), _mm_loadu_si128(at), Colours4(p)));
+    _mm_storeu_si128(at + 1, KeepLanes(_mm_unpackhi_epi16(kept, kept), _mm_loadu_si128(at + 1), Colours4(p >> 32)));
+  }
+  __m128i Colours4(u64 p) const {
+    return _mm_set_epi32(static_cast<i32>(table[(p >> 24) & 255]), static_cast<i32>(table[(p >> 16) & 255]),
+                         static_cast<i32>(table[(p >> 8) & 255]), static_cast<i32>(table[p & 255]));
+  }
+#else
+  static constexpr bool Blends8 = false;
   void Put8(u8* d, u64 p) const {
     u32 v[8];
     LookUp8(table, p, v);
-    for (i32 k = 0; k < 8; ++k) std::memcpy(d + k * 4, &v[k], 4);
+    std::memcpy(d, v, sizeof v);
   }
-  void Select(u8* d, u8 p, bool draw) const {
-    u32 old;
-    std::memcpy(&old, d, 4);
-    const u32 v = draw ? table[p] : old;
-    std::memcpy(d, &v, 4);
-  }
+#endif
+  void BlendBits(u8* d, u64 p, u32 draw) const { BlendEach(table, d, p, draw); }
 };
 
 // One row of indices through a screen colour table: eight pixels without index 0 (and
@@ -203,10 +260,24 @@ void IndexedRowTable(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, S
       store.Put8(dst + static_cast<std::size_t>(i) * B, chunk);
       continue;
     }
-    for (i32 k = i; k < i + 8; ++k) {
-      store.Select(dst + static_cast<std::size_t>(k) * B, src[k],
-                   src[k] != 0 && (!DepthTest || depth >= static_cast<i16>(map[k])));
+#if OV2_BLIT_SSE2
+    if constexpr (Store::Blends8) {
+      __m128i kept = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(chunk)), _mm_setzero_si128()),
+                                     _mm_setzero_si128());
+      if (DepthTest) {
+        kept = _mm_or_si128(kept, _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)),
+                                                  _mm_set1_epi16(depth)));
+      }
+      store.Blend8(dst + static_cast<std::size_t>(i) * B, chunk, kept);
+      continue;
     }
+#endif
+    u32 draw = 0;
+    for (i32 k = 0; k < 8; ++k) {
+      const bool on = ((chunk >> (8 * k)) & 255) != 0 && (!DepthTest || depth >= static_cast<i16>(map[i + k]));
+      draw |= static_cast<u32>(on) << k;
+    }
+    store.BlendBits(dst + static_cast<std::size_t>(i) * B, chunk, draw);
   }
   for (; i < n; ++i) {
     if (src[i] != 0 && (!DepthTest || depth >= static_cast<i16>(map[i]))) store.Put(dst + static_cast<std::size_t>(i) * B, src[i]);
