@@ -133,6 +133,7 @@ void IndexedRow8(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, u8 ke
 template <typename Colour>
 inline void LookUp8(const Colour* table, u64 p, Colour* out) {
   static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+#pragma GCC unroll 8
   for (i32 k = 0; k < 8; ++k) out[k] = table[(p >> (8 * k)) & 255];
 }
 
@@ -147,6 +148,7 @@ inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
 // pixel.
 template <typename Colour>
 inline void BlendEach(const Colour* table, u8* d, u64 p, u32 draw) {
+#pragma GCC unroll 8
   for (i32 k = 0; k < 8; ++k) {
     Colour old;
     std::memcpy(&old, d + k * sizeof(Colour), sizeof old);
@@ -202,13 +204,13 @@ struct IndexStore24 {
   // Eight pixels of a little-endian word of indices. Whole words that the next pixel
   // overwrites in part; the last pixel writes three bytes.
   void Put8(u8* d, u64 p) const {
-    u32 v[8];
-    LookUp8(table, p, v);
-    for (i32 k = 0; k < 7; ++k) std::memcpy(d + k * 3, &v[k], 4);
-    std::memcpy(d + 21, &v[7], 3);  // little-endian: the low bytes
+#pragma GCC unroll 8
+    for (i32 k = 0; k < 7; ++k) std::memcpy(d + k * 3, &table[(p >> (8 * k)) & 255], 4);
+    Put(d + 21, static_cast<u8>(p >> 56));
   }
   // Eight pixels, drawn where bit k of `draw` is set.
   void BlendBits(u8* d, u64 p, u32 draw) const {
+#pragma GCC unroll 8
     for (i32 k = 0; k < 8; ++k) {
       if ((draw >> k) & 1) Put(d + k * 3, static_cast<u8>(p >> (8 * k)));
     }
