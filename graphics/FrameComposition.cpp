@@ -116,9 +116,9 @@ void MarkStale(StaleArea* area, i32 left, i32 top, i32 right, i32 bottom) {
   area->bottom = std::max(area->bottom, bottom);
 }
 
-// Background columns between two runs are copied with them when the gap is this short
-// (they hold the background already): one copy in place of two.
-constexpr i32 StaleGapGroups = 4;
+// Background columns between two runs are copied with them when the gap is at most this
+// many bytes (they hold the background already): one copy in place of two.
+constexpr u32 StaleGapBytes = 64;
 
 // Copies every marked run from the background into the target and clears the marks. Rows
 // marked alike (the common case under a sprite) reuse the runs found for the row above.
@@ -141,13 +141,14 @@ void RepairStale(StaleArea* area, u8* target, u32 targetPitch) {
     Run runs[StaleWordsPerRow * 32 + 1];
     i32 runCount = 0;
     const u64* previous = nullptr;
+    const i32 gapGroups = static_cast<i32>(StaleGapBytes / (bpp << StaleGroupShift));
     for (i32 y = area->top; y <= lastRow; ++y) {
       const u64* bits = area->bits[y];
       if (previous == nullptr || std::memcmp(bits, previous, sizeof area->bits[0]) != 0) {
         runCount = 0;
         // Runs of marked groups [start, end), joined across short gaps.
         auto add = [&](i32 start, i32 end) {
-          if (runCount > 0 && start - static_cast<i32>(runs[runCount - 1].bytes) <= StaleGapGroups) {
+          if (runCount > 0 && start - static_cast<i32>(runs[runCount - 1].bytes) <= gapGroups) {
             runs[runCount - 1].bytes = static_cast<u32>(end);
           } else {
             runs[runCount++] = {static_cast<u32>(start), static_cast<u32>(end)};
