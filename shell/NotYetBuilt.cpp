@@ -17,7 +17,6 @@ void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
-void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
 // Table assets.
