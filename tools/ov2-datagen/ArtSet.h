@@ -9,6 +9,7 @@
 #include "PaletteArt.h"
 #include "Pictures.h"
 #include "Raster.h"
+#include "TableArt.h"
 #include "UiArt.h"
 
 namespace datagen {
@@ -25,6 +26,7 @@ struct ArtSet {
   std::vector<GlyphStripArt> prompt;   // the title prompt's frames
   Image ballMap;
   Image fireballMap;
+  TableArt table;  // the table scene (empty when its layout does not read)
   PaletteBytes768 palette;
 };
 
