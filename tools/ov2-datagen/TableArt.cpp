@@ -217,17 +217,30 @@ i32 PaintTableArt(TableArt* art) {
     }
     ScreenBox r = EvenColumns(Clamp(Union(Union(flipRect[0], flipRect[1]), lamps)));
     J24Art a = MakeAnim("RES\\ANIM\\FLIT.J24", r);
-    for (i32 i = 0; i < FlipperLightsFrames; ++i) {
+    // The lamps' light never reaches the flippers' rectangles, and the flippers' own
+    // pixels are their animations' frames: each frame is put together from those and one
+    // render of the lamps per lamp state (off, the three chase steps, all lit).
+    Image lampRender[5];
+    for (i32 l = 0; l < 5; ++l) {
       SceneState st;
+      st.lights = l - 1;
+      std::vector<u16> z;
+      Render(scene, st, r, &lampRender[l], &z);
+    }
+    for (i32 i = 0; i < FlipperLightsFrames; ++i) {
+      i32 step[2] = {0, 0};
+      i32 lights = -1;
       if (i < FlipperLightsOff) {
         i32 j = i % 12;
-        st.phase[0] = FlipperKeyPhases[i / 12];
-        st.phase[1] = FlipperKeyPhases[LightsRightStep[j]];
-        st.lights = j < 3 ? j : (j >= 8 && j <= 10 ? j - 8 : 3);
+        step[0] = i / 12;
+        step[1] = LightsRightStep[j];
+        lights = j < 3 ? j : (j >= 8 && j <= 10 ? j - 8 : 3);
       }
-      Image img;
-      std::vector<u16> z;
-      Render(scene, st, r, &img, &z);
+      Image img = lampRender[lights + 1];
+      for (i32 f = 0; f < 2; ++f) {
+        const Image& src = art->anims[static_cast<size_t>(f)].frames[static_cast<size_t>(step[f])];
+        Blit(&img, src, flipRect[f].x0 - r.x0, flipRect[f].y0 - r.y0);
+      }
       a.frames.push_back(std::move(img));
     }
     Finish(&a);

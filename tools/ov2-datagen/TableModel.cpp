@@ -68,13 +68,14 @@ bool ParsePoints(std::istringstream& in, std::vector<Point>* pts) {
   return true;
 }
 
-TableShape Mirrored(const TableShape& s, i32 kind, f32 width) {
+// The copy mirrored about the axis x = a.
+TableShape Mirrored(const TableShape& s, i32 kind, f32 a) {
   TableShape m = s;
   m.kind = kind;
-  for (Point& p : m.points) p.x = width - p.x;
+  for (Point& p : m.points) p.x = 2.0f * a - p.x;
   std::reverse(m.points.begin(), m.points.end());
-  m.cx = width - s.cx;
-  m.bounds = {width - s.bounds.x1, s.bounds.y0, width - s.bounds.x0, s.bounds.y1};
+  m.cx = 2.0f * a - s.cx;
+  m.bounds = {2.0f * a - s.bounds.x1, s.bounds.y0, 2.0f * a - s.bounds.x0, s.bounds.y1};
   return m;
 }
 
@@ -85,6 +86,7 @@ i32 ParseTableLayout(const std::string& text, TableLayout* layout, std::string* 
   std::istringstream lines(text);
   std::string line;
   i32 number = 0;
+  f32 axis = 0.0f;
   auto fail = [&](const char* what) {
     *error = "line " + std::to_string(number) + ": " + what;
     return 0;
@@ -98,6 +100,11 @@ i32 ParseTableLayout(const std::string& text, TableLayout* layout, std::string* 
     if (mirror && !(in >> word)) return fail("mirror of nothing");
     if (word == "size") {
       if (!(in >> layout->width >> layout->height) || layout->width < 64 || layout->height < 64) return fail("bad size");
+      axis = static_cast<f32>(layout->width) * 0.5f;
+      continue;
+    }
+    if (word == "axis") {
+      if (!(in >> axis) || axis <= 0.0f || axis >= static_cast<f32>(layout->width)) return fail("bad axis");
       continue;
     }
     if (layout->width == 0) return fail("size must come first");
@@ -106,7 +113,7 @@ i32 ParseTableLayout(const std::string& text, TableLayout* layout, std::string* 
     i32 kind = 0;
     i32 mirrorKind = 0;
     if (!ParseKind(kindText, &kind, &mirrorKind)) return fail("bad kind");
-    const f32 w = static_cast<f32>(layout->width);
+    const f32 w = 2.0f * axis;
     if (word == "floor") {
       Box b{};
       if (!(in >> b.x0 >> b.y0 >> b.x1 >> b.y1)) return fail("bad floor");
@@ -138,7 +145,7 @@ i32 ParseTableLayout(const std::string& text, TableLayout* layout, std::string* 
                                               : PointsBounds(s.points, s.type == ShapeType::Rail ? s.bevel : 0.0f);
     }
     layout->shapes.push_back(s);
-    if (mirror) layout->shapes.push_back(Mirrored(s, mirrorKind, w));
+    if (mirror) layout->shapes.push_back(Mirrored(s, mirrorKind, axis));
   }
   if (layout->width == 0) return fail("no size");
   return 1;

@@ -10,7 +10,7 @@
 
 namespace datagen {
 
-const Point SaverLamps[SaverLampCount] = {{452, 2004}, {482, 2012}, {512, 2016}, {542, 2012}, {572, 2004}};
+const Point SaverLamps[SaverLampCount] = {{452, 2016}, {482, 2022}, {512, 2025}, {542, 2022}, {572, 2016}};
 const GaugePlace Gauges[FlipperCount] = {
     {{345, 2034}, {345, 1954}},
     {{679, 2034}, {679, 1954}},
@@ -176,14 +176,36 @@ bool March(const TableScene& s, const SceneState& st, const PoseSet& poses, cons
   f32 horiz = Length(r.dx, r.dy);
   f32 dt = 0.45f / std::max(horiz, 1e-6f);
   f32 prev = t0;
-  for (f32 t = t0; t <= t1 + dt; t += dt) {
+  const f32 nudge = 0.02f / std::max(horiz, 1e-6f);
+  for (f32 t = t0;; t += dt) {
     f32 tt = std::min(t, t1);
+    // Skip blocks the ray passes above: it only descends, so its lowest point over a
+    // block is where it leaves it.
+    {
+      f32 x = r.ox + r.dx * tt;
+      f32 y = r.oy + r.dy * tt;
+      i32 bx = static_cast<i32>(std::floor(x)) >> BlockShift;
+      i32 by = static_cast<i32>(std::floor(y)) >> BlockShift;
+      if (x >= 0.0f && y >= 0.0f && bx < s.blocksX && by < s.blocksY) {
+        f32 top = s.blockTop[static_cast<size_t>(by) * s.blocksX + bx];
+        f32 bx0 = static_cast<f32>(bx << BlockShift);
+        f32 by0 = static_cast<f32>(by << BlockShift);
+        f32 size = static_cast<f32>(1 << BlockShift);
+        f32 tx = r.dx > 0.0f ? (bx0 + size - r.ox) / r.dx : (r.dx < 0.0f ? (bx0 - r.ox) / r.dx : 1e30f);
+        f32 ty = r.dy > 0.0f ? (by0 + size - r.oy) / r.dy : (r.dy < 0.0f ? (by0 - r.oy) / r.dy : 1e30f);
+        f32 te = std::min(std::min(tx, ty), t1);
+        if (r.oz + r.dz * te > top + 0.01f && te > tt) {
+          if (te >= t1) break;
+          prev = te;
+          t = te + nudge - dt;
+          continue;
+        }
+      }
+    }
     f32 x = r.ox + r.dx * tt;
     f32 y = r.oy + r.dy * tt;
     f32 z = r.oz + r.dz * tt;
     f32 h = HeightAt(s, st, poses, x, y);
-    bool underSlab = h < -1e8f && false;
-    (void)underSlab;
     if (h > -1e8f && z <= h) {
       f32 a = prev;
       f32 b = tt;
@@ -227,7 +249,7 @@ struct Surface {
   f32 mirror; // environment reflection share
 };
 
-Surface MaterialSurface(const TableScene& s, u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Vec n) {
+Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Vec n) {
   Surface o{Hex(0x808080), {0, 0, 0}, 0.2f, 20.0f, 0.0f};
   f32 rel = z - FloorZ;
   switch (mat) {
@@ -358,7 +380,7 @@ Colour Shade(const TableScene& s, const SceneState& st, const PoseSet& poses, f3
     shade = std::max(shade, 0.85f);
   } else if (s.shapeAt[cell] != 0 && below > 0.8f) {
     const TableShape& sh = s.layout.shapes[s.shapeAt[cell] - 1];
-    m = MaterialSurface(s, s.materialOf[s.shapeAt[cell] - 1], &sh, x, y, z, n);
+    m = MaterialSurface(s.materialOf[s.shapeAt[cell] - 1], &sh, x, y, z, n);
   } else {
     m.albedo = s.floorColour.Sample(x, y);
     m.glow = s.floorGlow.Sample(x, y);
@@ -557,9 +579,34 @@ void PaintFloor(TableScene* s) {
   AddLight(&glow, text, Hex(0x38C8FF), 0.25f);
 }
 
+// The highest surface of each block, flippers' reach included, for skipping.
+void BuildBlockTops(TableScene* s) {
+  const i32 w = s->width;
+  const i32 h = s->height;
+  s->blocksX = (w + (1 << BlockShift) - 1) >> BlockShift;
+  s->blocksY = (h + (1 << BlockShift) - 1) >> BlockShift;
+  s->blockTop.assign(static_cast<size_t>(s->blocksX) * s->blocksY, FloorZ);
+  for (i32 y = 0; y < h; ++y) {
+    for (i32 x = 0; x < w; ++x) {
+      f32& b = s->blockTop[static_cast<size_t>(y >> BlockShift) * s->blocksX + (x >> BlockShift)];
+      b = std::max(b, s->top[static_cast<size_t>(y) * w + x]);
+    }
+  }
+  for (i32 f = 0; f < FlipperCount; ++f) {
+    const FlipperBox& fb = TableFlippers[f].box;
+    for (i32 y = fb.y - 16; y < fb.y + fb.h + 16; ++y) {
+      for (i32 x = fb.x - 16; x < fb.x + fb.w + 16; ++x) {
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        f32& b = s->blockTop[static_cast<size_t>(y >> BlockShift) * s->blocksX + (x >> BlockShift)];
+        b = std::max(b, FloorZ + FlipperHeight + 1.0f);
+      }
+    }
+  }
+}
+
 }  // namespace
 
-void PrepareTableScene(const TableLayout& layout, TableScene* s) {
+void PrepareTableScene(const TableLayout& layout, TableScene* s, bool paint) {
   s->layout = layout;
   s->camera = MakeSceneCamera();
   s->width = layout.width;
@@ -592,6 +639,8 @@ void PrepareTableScene(const TableLayout& layout, TableScene* s) {
       s->shapeAt[static_cast<size_t>(y) * w + x] = id;
     }
   });
+  BuildBlockTops(s);
+  if (!paint) return;
   // Ambient occlusion from the heights round each pixel, soft shadows toward the light.
   std::vector<f32> blur(s->top);
   std::vector<f32> tmp(blur.size());

@@ -45,10 +45,14 @@ struct TableScene {
   std::vector<f32> shade;     // soft shadow x ambient occlusion per table pixel
   Image floorColour;          // the playfield print
   Image floorGlow;            // light of its inserts
+  i32 blocksX = 0;            // blocks of 8 x 8 table pixels
+  i32 blocksY = 0;
+  std::vector<f32> blockTop;  // the highest surface over each block
 };
+inline constexpr i32 BlockShift = 3;
 
-// Builds the height field, shading and floor print of a layout.
-void PrepareTableScene(const TableLayout& layout, TableScene* scene);
+// Builds the height field of a layout and, when painting, its shading and floor print.
+void PrepareTableScene(const TableLayout& layout, TableScene* scene, bool paint = true);
 
 // A screen rectangle of the picture (1024x768 design pixels) rendered in a state: colours
 // and, per pixel, the depth code of the surface under the pixel's centre (32768 where the
