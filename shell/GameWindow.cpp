@@ -14,10 +14,12 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"
-#include "shell/StandIns.h"
+#include "table/Flipper.h"
+#include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
+#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 
 using platform::LParam;
@@ -238,10 +240,7 @@ void RunUiTimerTick() {
     if (IsIndexedDisplayMode()) ShowDummyDialog();
   }
   if (UiTickCount > UiCursorNudgeTicks) {
-    i32 x = 0;
-    i32 y = 0;
-    platform::GetCursorPos(&x, &y);
-    platform::SetCursorPos(x, y);
+    RefreshCursorPosition();
     UiTickCount = 0;
   }
   if (HelpScreenShown || SelectGameShown) MenuIdleTicks = 0;
@@ -336,6 +335,7 @@ LResult GameWindowProc(WindowHandle window, u32 message, WParam wParam, LParam l
       }
       return 0;
     case platform::WM_COMMAND:
+      if (GameCommandWatch != nullptr) GameCommandWatch(wParam, lParam);
       if (IsLevelLoadBusy()) return 0;  // dropped, not queued again
       HandleGameCommand(window, message, wParam, lParam);
       return 0;

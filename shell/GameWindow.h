@@ -6,6 +6,7 @@
 
 #include "core/Types.h"
 #include "platform/Window.h"
+#include "shell/GameCommands.h"
 
 // Messages the procedure handles that this platform does not send (the window manager
 // has no non-client area, display change, window menu, palette messages or media player
@@ -20,11 +21,6 @@ inline constexpr u32 WM_PALETTECHANGED = 0x0311;
 inline constexpr u32 MM_MCINOTIFY = 0x03B9;
 inline constexpr platform::WParam SC_MOVE = 0xF010;
 inline constexpr platform::WParam SC_KEYMENU = 0xF100;
-
-// Commands the shell sends or posts itself.
-inline constexpr u32 CommandHighScoreEntry = 108;
-inline constexpr u32 CommandAttractMode = 116;
-inline constexpr u32 CommandRealizePalette = 120;
 
 inline constexpr u32 UiTimerId = 1;
 inline constexpr u32 UiTimerMs = 50;

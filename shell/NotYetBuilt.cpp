@@ -4,48 +4,31 @@
 
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
+#include "shell/UiScreenFlags.h"
+#include "table/Flipper.h"
+#include "table/GameState.h"
+#include "ui/PictureMenus.h"
+#include "ui/SaveData.h"
 
-// Body physics and balls: nothing moves, nothing is drawn.
-BodyState Balls[BallCount];
-BodyState ProjectileBodies[ProjectileBodyCount];
-i32 CurrentBody;
-u32 SteppingProjectiles;
-u32 MirroredZone;
-i32 StepBodyPhysics(BodyState*, f32) { return 0; }
-void CollideBalls(BodyState*) {}
-void UpdateBallSprites() {}
-void ParkBallSprites() {}
-
-// Game state and game flow.
-u32 GameEnded;
-u32 PlayDelayMs;
-i32 BallsLeft;
+// Game flow.
 void ResetTableForNewGame() {}
 void EnterIdleState() {}
 void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
-void UpdateNudge() {}
 void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
-// Flippers.
-void StepFlippers(u32, u32, i32) {}
-void ResetFlippers() {}
-u32 UpdateFlipperFrames(i32) { return 0; }
-void UpdateFlipperLights(u32, u32) {}
-void PlayFlipperSounds() {}
-u32 CanFlipperHit(i32) { return 0; }
-
-// Table assets and the physics constants.
-i32 LoadPhysicsConstants() { return 1; }
-// Of the table's assets only the title prompt, which the title picture shows; the stand-in
-// reports success also when it is missing.
+// Table assets.
+// Of the table's assets only the title prompt, which the title picture shows, and the menu
+// pictures; the stand-in reports success also when they are missing.
 i32 LoadTableAssets() {
+  BuildFlipperKeyPhaseSets();
   if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
     SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
   }
+  LoadMenuPictures();
   return 1;
 }
 i32 LoadLevelBackground(i32) { return 1; }
@@ -56,13 +39,86 @@ Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
-// Picture menus, dialogs and commands: no menu takes input, no command does anything.
-u32 RouteUiInput(platform::WindowHandle, u32, platform::WParam, platform::LParam) { return 0; }
-void ShowPauseMenu() {}
-void LoadLoadingPictures() {}
-void TickLoadingPicture() {}
-void ShowLoadingDoneFrame() {}
+// Dialogs.
 void ShowDummyDialog() {}
-void HandleGameCommand(platform::WindowHandle, u32, platform::WParam, platform::LParam) {}
 const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
 const u32 GameAcceleratorCount = 1;
+
+// ---- Menus and commands ----------------------------------------------------------------
+
+MenuStandInRecord MenuStandInCalls;
+
+namespace {
+void RecordMenuCall(MenuStandInCall call) {
+  MenuStandInCalls.count[call] += 1;
+  if (MenuStandInCalls.orderCount < MenuStandInLogSize) MenuStandInCalls.order[MenuStandInCalls.orderCount++] = call;
+}
+}  // namespace
+
+void ResetMenuStandIns() {
+  MenuStandInCalls = MenuStandInRecord{};
+  MenuStandInCalls.sendScoreAnswer = 2;
+  ResumedGame = 0;
+  Level = 0;
+  Stage = 0;
+  SubLevel = 0;
+  Score = 0;
+  PendingBonus = 0;
+}
+
+void NewGame() {
+  RecordMenuCall(CallNewGame);
+  MenuStandInCalls.mainMenuAtNewGame = MainMenuShown;
+  // A fresh game: stage 1, four spare balls.
+  Score = 0;
+  PendingBonus = 0;
+  Stage = 1;
+  SubLevel = 0;
+  BallsLeft = 4;
+}
+i32 ContinueGame() {
+  RecordMenuCall(CallContinueGame);
+  return 1;
+}
+i32 StartAtStage(i32 stage) {
+  RecordMenuCall(CallStartAtStage);
+  MenuStandInCalls.startStage = stage;
+  return 1;
+}
+void EndGame(i32 won) {
+  RecordMenuCall(CallEndGame);
+  MenuStandInCalls.endGameWon = won;
+}
+void ResetBonusTimers() { RecordMenuCall(CallResetBonusTimers); }
+
+void ShowOptionsDialog(u32 allowModeChange) {
+  RecordMenuCall(CallShowOptionsDialog);
+  MenuStandInCalls.optionsAllowMode = allowModeChange;
+  RestartRequested = MenuStandInCalls.optionsRequestRestart;
+}
+void ShowHighScoresDialog(i32 row, i32 score) {
+  if (row > 9) return;
+  RecordMenuCall(CallShowHighScoresDialog);
+  MenuStandInCalls.highScoresRow = row;
+  MenuStandInCalls.highScoresScore = score;
+  if (row >= 0 && MenuStandInCalls.enteredName[0] != '\0') SetEnteredPlayerName(MenuStandInCalls.enteredName);
+}
+i32 ShowAboutDialog(platform::WindowHandle) {
+  RecordMenuCall(CallShowAboutDialog);
+  return 1;
+}
+i32 ShowSendScoreDialog(platform::WindowHandle) {
+  RecordMenuCall(CallShowSendScoreDialog);
+  return MenuStandInCalls.sendScoreAnswer;
+}
+
+// ---- Enemy side: no score is kept, no shot flies and no hit lands ----------------------
+
+void AddScore(u32) {}
+void RefreshInfoPanels() {}
+i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
+i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
+  if (rebound != nullptr) *rebound = 4.0f;
+  if (points != nullptr) *points = 0;
+  return 0;
+}

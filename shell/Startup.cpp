@@ -6,6 +6,7 @@
 #include "core/GameFile.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "enemies/UnitTypes.h"
 #include "graphics/DisplayDevice.h"
 #include "graphics/FrameComposition.h"
 #include "graphics/J24Sprite.h"
@@ -27,6 +28,9 @@
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "sound/SoundTable.h"
+#include "table/ConstantsFile.h"
+#include "table/GameState.h"
+#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
 
@@ -194,6 +198,7 @@ i32 RunStartup(const char* commandLine) {
 
   InitRenderer();
   HelpScreenShownHook = [] { return HelpScreenShown; };
+  DrawUiScreenHook = DrawUiScreen;
   CreateGdiDisplayObjects();
   if (!AllocInverseColourTables()) return FailStartup("the inverse colour tables could not be allocated");
   BuildInverseColourTable(GamePalette, SavedInverseColourTable);
@@ -266,6 +271,7 @@ i32 RunShutdown(i32 quitCode) {
 
 void ResetShellState() {
   ResetUiScreenFlags();
+  ResetPictureMenus();
   RestartMode = 0;
   LowVideoModeRequested = 0;
   GameClock = FrameClock{};
@@ -284,6 +290,7 @@ void ResetShellState() {
     FreeImageRecord(picture);
   }
   // What the last start-up loaded and allocated.
+  ResetUnitTypes();
   for (SpriteObject& object : SpriteObjects) FreeSprite(&object);
   ResetSpriteInstances();
   ShutdownRenderer();

@@ -13,7 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
-#include "shell/StandIns.h"
+#include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
 #include "ui/SaveData.h"
 

@@ -194,7 +194,7 @@ i32 AddSoundAssets(std::vector<Asset>* assets) {
 i32 BuildDataSet(std::vector<Asset>* assets) {
   ArtSet art;
   PaintArtSet(&art);
-  return EncodeDataSet(art, assets) != 0 && AddSoundAssets(assets) != 0 ? 1 : 0;
+  return EncodeDataSet(art, assets) != 0 && AddSoundAssets(assets) != 0 && AddConstantsAsset(assets) != 0 ? 1 : 0;
 }
 
 i32 WriteDataSet(const std::vector<Asset>& assets, const std::string& outDir) {

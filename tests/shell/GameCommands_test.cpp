@@ -1,0 +1,305 @@
+// The game commands carried out against the game flow and the dialogs as they stand, with
+// the save-data file in a scratch folder: what each command opens, starts, saves and posts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GameTestKit.h"
+#include "graphics/DisplayDevice.h"
+#include "platform/Window.h"
+#include "platform/null/NullBackend.h"
+#include "shell/GameCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/NotYetBuilt.h"
+#include "table/GameState.h"
+#include "shell/UiScreenFlags.h"
+#include "ui/PictureMenus.h"
+#include "ui/SaveData.h"
+#include "ui/WebPage.h"
+
+namespace {
+
+using platform::LParam;
+using platform::WParam;
+
+std::vector<u32> Posted;
+
+platform::LResult RecordingProc(platform::WindowHandle, u32 message, WParam, LParam) {
+  if (message == platform::WM_DESTROY) Posted.push_back(message);
+  return 0;
+}
+
+u32 OpenedPages;
+u32 RecordPage(const char*) {
+  ++OpenedPages;
+  return 1;
+}
+
+class GameCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainWindow = platform::CreateMainWindow(nullptr, "commands", 1024, 768, RecordingProc);
+    ASSERT_NE(MainWindow, platform::NoWindow);
+    ASSERT_EQ(SetSaveDataPath(folder_.File("QMPB_OV2.DAT").c_str()), 1u);
+    InitSaveDefaults();
+    StoredCheckpoint = CurrentCheckpoint = Checkpoint{};
+    std::memset(HighScoreTable, 0, sizeof HighScoreTable);
+    ResetMenuStandIns();
+    ResetPictureMenus();
+    SplashShown = 0;
+    FullRedrawCountdown = 0;
+    Pump();
+    Posted.clear();
+  }
+  void TearDown() override {
+    SetSaveDataPath("QMPB_OV2.DAT");
+    SetSiteAddress("");
+    UrlOpener = nullptr;
+  }
+  void Pump() {
+    platform::Message m;
+    while (platform::PeekMessage(&m)) platform::DispatchMessage(&m);
+  }
+  void Command(u32 id, LParam lParam = 0) {
+    HandleGameCommand(MainWindow, platform::WM_COMMAND, id, lParam);
+    Pump();
+  }
+  u32 Calls(MenuStandInCall call) const { return MenuStandInCalls.count[call]; }
+  std::vector<u32> Order() const {
+    return std::vector<u32>(MenuStandInCalls.order, MenuStandInCalls.order + MenuStandInCalls.orderCount);
+  }
+  void SaveGameToContinue() {
+    StoredCheckpoint = Checkpoint{};
+    StoredCheckpoint.Valid = 1;
+    StoredCheckpoint.Score = 4200;
+    StoredCheckpoint.Level = 7;
+    StoredCheckpoint.SpareBalls = 2;
+    StoredCheckpoint.Mission = 3;
+    StoredCheckpoint.SubLevel = 2;
+  }
+  GameFolder folder_;
+};
+
+TEST_F(GameCommands, IdsOutsideTheTableAndInvalidStartsDoNothingAtAll) {
+  struct Case {
+    const char* name;
+    u32 id;
+    LParam lParam;
+  };
+  const Case cases[] = {{"id 0", 0, 0},          {"id 105", 105, 0},     {"id 151", 151, 0},
+                        {"continue without a saved game", 125, 0},       {"mission -1", 150, -1},
+                        {"mission 6", 150, 6},   {"mission 2^31", 150, LParam{1} << 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command(c.id, c.lParam);
+    EXPECT_EQ(MenuStandInCalls.orderCount, 0u);
+    EXPECT_EQ(MainMenuShown, 1u);
+    EXPECT_EQ(StartupPending, 1u);
+    EXPECT_EQ(FullRedrawCountdown, 0);
+    EXPECT_EQ(SelectGameShown + HelpScreenShown + PauseMenuShown, 0u);
+    EXPECT_TRUE(Posted.empty());
+  }
+}
+
+TEST_F(GameCommands, ANewGameAtAMissionStartsThatStageAfterTheFreshGame) {
+  for (i32 m = 0; m < 6; ++m) {
+    SCOPED_TRACE(m);
+    ResetMenuStandIns();
+    AttractMode = 1;
+    GameEnded = 1;
+    MainMenuShown = 1;
+    Command(CommandNewGameAtMission, m);
+    EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallResetBonusTimers, CallStartAtStage}));
+    EXPECT_EQ(MenuStandInCalls.startStage, m + 1);
+    EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
+    EXPECT_EQ(Stage, m + 1);
+    EXPECT_EQ(Level, 1);
+    EXPECT_EQ(SubLevel, 1);
+    EXPECT_EQ(ResumedGame, 1u);
+    EXPECT_EQ(AttractMode, 0u) << "a demonstration game before does not carry over";
+    EXPECT_EQ(GameEnded, 0u);
+    EXPECT_EQ(MainMenuShown, 0u);
+    EXPECT_EQ(StartupPending, 0u);
+  }
+}
+
+TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
+  SaveGameToContinue();
+  StoredCheckpoint.Skill = 2;
+  GameSettings[SettingSkill] = 0;
+  Command(CommandContinueGame);
+  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallResetBonusTimers, CallContinueGame}));
+  EXPECT_EQ(Level, 7);
+  EXPECT_EQ(Stage, 3);
+  EXPECT_EQ(SubLevel, 2);
+  EXPECT_EQ(Score, 4200u);
+  EXPECT_EQ(BallsLeft, 2) << "set after the fresh game gave four";
+  EXPECT_EQ(ResumedGame, 1u);
+  EXPECT_EQ(MainMenuShown, 0u);
+}
+
+TEST_F(GameCommands, TheDemonstrationGameLeavesTheMenuBeforeTheGameStarts) {
+  Command(CommandAttractMode);
+  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame}));
+  EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 0u);
+  EXPECT_EQ(AttractMode, 1u);
+  EXPECT_EQ(MainMenuShown, 0u);
+}
+
+TEST_F(GameCommands, QuittingToTheMainMenuEndsTheGameAsLostAndOffersToContinueIt) {
+  MainMenuShown = 0;
+  ShowPauseMenu();
+  BallsLeft = 1;
+  CurrentCheckpoint = Checkpoint{};
+  CurrentCheckpoint.Valid = 1;
+  CurrentCheckpoint.Score = 900;
+  CurrentCheckpoint.Level = 4;
+  CurrentCheckpoint.SpareBalls = 3;
+  CurrentCheckpoint.Mission = 1;
+  CurrentCheckpoint.SubLevel = 4;
+  Command(CommandQuitToMainMenu);
+  EXPECT_EQ(Calls(CallEndGame), 1u);
+  EXPECT_EQ(MenuStandInCalls.endGameWon, 0);
+  EXPECT_EQ(GameEnded, 1u);
+  EXPECT_EQ(MainMenuShown, 1u);
+  EXPECT_EQ(PauseMenuShown, 0u);
+  EXPECT_EQ(MenuResumeDelay, MenuResumeFrames);
+  EXPECT_EQ(StoredCheckpoint.Valid, 1u) << "read back from the file";
+  EXPECT_EQ(StoredCheckpoint.Score, 900);
+  EXPECT_EQ(StoredCheckpoint.SpareBalls, 1) << "limited to the balls left";
+  EXPECT_TRUE(Posted.empty());
+}
+
+TEST_F(GameCommands, AFailedSaveWhenQuittingToTheMenuKeepsThisSessionsRecords) {
+  ASSERT_EQ(SetSaveDataPath(folder_.File("no such folder/QMPB_OV2.DAT").c_str()), 1u);
+  GameSettings[SettingSkill] = 2;
+  GameSettings[SettingGameVolume] = 5;
+  MainMenuShown = 0;
+  ShowPauseMenu();
+  Command(CommandQuitToMainMenu);
+  EXPECT_EQ(GameSettings[SettingSkill], 2);
+  EXPECT_EQ(GameSettings[SettingGameVolume], 5);
+}
+
+TEST_F(GameCommands, TheQuitsSaveAndLeave) {
+  struct Case {
+    const char* name;
+    u32 id;
+    u32 gameEnded;
+  };
+  const Case cases[] = {{"quit from the main menu", CommandQuit, 0}, {"quit to the desktop", CommandQuitToDesktop, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(folder_.File("QMPB_OV2.DAT").c_str());
+    Posted.clear();
+    GameEnded = 0;
+    MainMenuShown = c.id == CommandQuit ? 1 : 0;
+    PauseMenuShown = c.id == CommandQuit ? 0 : 1;
+    BallsLeft = 0;
+    CurrentCheckpoint.SpareBalls = 3;
+    Command(c.id);
+    EXPECT_EQ(Posted, std::vector<u32>{platform::WM_DESTROY});
+    EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
+    EXPECT_EQ(CurrentCheckpoint.SpareBalls, 0);
+    EXPECT_EQ(MainMenuShown, 1u);
+    EXPECT_EQ(PauseMenuShown, 0u);
+    EXPECT_EQ(GameEnded, c.gameEnded);
+  }
+}
+
+TEST_F(GameCommands, OptionsFromThePauseMenuDisableTheModeAndARestartSavesAndLeaves) {
+  Command(CommandOptions);
+  EXPECT_EQ(MenuStandInCalls.optionsAllowMode, 1u);
+  EXPECT_TRUE(Posted.empty());
+  MainMenuShown = 0;
+  ShowPauseMenu();
+  MenuStandInCalls.optionsRequestRestart = 1;
+  Command(CommandPauseOptions);
+  EXPECT_EQ(MenuStandInCalls.optionsAllowMode, 0u);
+  EXPECT_EQ(Posted, std::vector<u32>{platform::WM_DESTROY});
+  EXPECT_EQ(MainMenuShown, 1u);
+  EXPECT_EQ(PauseMenuShown, 0u);
+  EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
+}
+
+TEST_F(GameCommands, ScreensAndDialogsOfTheMainMenu) {
+  Command(CommandHighScores);
+  EXPECT_EQ(MenuStandInCalls.highScoresRow, -1);
+  EXPECT_EQ(MenuStandInCalls.highScoresScore, 0);
+  Command(CommandAbout);
+  EXPECT_EQ(Calls(CallShowAboutDialog), 1u);
+  Command(CommandHelp | (1u << 16));  // from the accelerator
+  EXPECT_EQ(HelpScreenShown, 1u);
+  Command(CommandSelectGame);
+  EXPECT_EQ(SelectGameShown, 0u) << "not over the help screen";
+  HideHelpScreen();
+  Command(CommandSelectGame);
+  EXPECT_EQ(SelectGameShown, 1u);
+  Command(CommandHelp);
+  EXPECT_EQ(HelpScreenShown, 0u) << "F1 does not open help over the select-game screen";
+  ASSERT_EQ(SetSiteAddress("https://example.org/"), 1u);
+  UrlOpener = RecordPage;
+  MinimizeMainWindow = [] {};
+  WebPageSleep = [](u32) {};
+  OpenedPages = 0;
+  Command(CommandMoreGames);
+  EXPECT_EQ(OpenedPages, 1u);
+}
+
+TEST_F(GameCommands, AHighScoreIsEnteredSavedAndTheBestOneOfferedToTheSite) {
+  struct Case {
+    const char* name;
+    u32 score;
+    i32 row;  // -1: does not qualify
+    i32 sendAnswer;
+    u32 pages;
+  };
+  const Case cases[] = {{"below every row", 50, -1, 1, 0},
+                        {"row 1", 1950, 1, 1, 0},
+                        {"the best, not sent", 5000, 0, 2, 0},
+                        {"the best, sent", 5000, 0, 1, 1}};
+  ASSERT_EQ(SetSiteAddress("https://example.org/"), 1u);
+  UrlOpener = RecordPage;
+  MinimizeMainWindow = [] {};
+  WebPageSleep = [](u32) {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(HighScoreTable, 0, sizeof HighScoreTable);
+    for (i32 r = 0; r < HighScoreRows; ++r) {
+      std::strcpy(LastPlayerName, "Old");
+      InsertHighScore(2000 - r * 100, "", 1, 0);
+    }
+    std::remove(folder_.File("QMPB_OV2.DAT").c_str());
+    ResetMenuStandIns();
+    MenuStandInCalls.sendScoreAnswer = c.sendAnswer;
+    std::strcpy(MenuStandInCalls.enteredName, "Ada");
+    std::strcpy(PlayerNames[0], "Proposed");
+    SaveGameToContinue();
+    CurrentCheckpoint = StoredCheckpoint;
+    OpenedPages = 0;
+    Score = c.score;
+    Level = 9;
+    Command(CommandHighScoreEntry);
+    if (c.row < 0) {
+      EXPECT_EQ(MenuStandInCalls.orderCount, 0u);
+      EXPECT_EQ(StoredCheckpoint.Valid, 1u) << "nothing changes";
+      EXPECT_FALSE(FileExists(folder_.File("QMPB_OV2.DAT")));
+      continue;
+    }
+    EXPECT_EQ(MenuStandInCalls.highScoresRow, c.row);
+    EXPECT_EQ(MenuStandInCalls.highScoresScore, static_cast<i32>(c.score));
+    EXPECT_STREQ(PlayerNames[0], "Ada") << "the entered name is proposed next time";
+    EXPECT_STREQ(HighScoreTable[c.row].Name, "Ada");
+    EXPECT_EQ(HighScoreTable[c.row].Score, static_cast<i32>(c.score));
+    EXPECT_EQ(HighScoreTable[c.row].Level, 9);
+    EXPECT_EQ(StoredCheckpoint.Valid, 0u);
+    EXPECT_EQ(CurrentCheckpoint.Valid, 0u);
+    EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
+    EXPECT_EQ(Calls(CallShowSendScoreDialog), c.row == 0 ? 1u : 0u);
+    EXPECT_EQ(OpenedPages, c.pages);
+  }
+}
+
+}  // namespace

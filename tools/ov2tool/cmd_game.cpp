@@ -1,0 +1,386 @@
+// ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE]:
+// runs the game's own start-up and message loop on the null back end over the data in
+// GAMEDIR, with input from a script on the manual clock, until the clock reaches MS. Prints
+// "command ID LPARAM" for every command that reaches the game window, a "state" line, and
+// as its last line the screen flags as name=value pairs; writes the last frame as PNG.
+//
+// Script lines (times in milliseconds on the game's clock, positions in the mode's pixels):
+//   MS key NAME      the key goes down at MS and up 20 ms later, unless a keyup follows
+//   MS keyup NAME
+//   MS click X Y     the mouse moves there, the left button goes down and 20 ms later up
+//   MS move X Y
+// NAME is a virtual key without its VK_ prefix: RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, SPACE,
+// TAB, PAUSE, F1..F12, a letter or a digit. Empty lines and lines from "#" on are ignored.
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ToolCommand.h"
+#include "core/Memory.h"
+#include "platform/Keyboard.h"
+#include "platform/System.h"
+#include "platform/Window.h"
+#include "platform/null/NullBackend.h"
+#include "shell/FrameStep.h"
+#include "shell/GameCommands.h"
+#include "shell/NotYetBuilt.h"
+#include "table/GameState.h"
+#include "shell/Startup.h"
+#include "shell/UiScreenFlags.h"
+#include "ui/SaveData.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE]   run the game "
+    "on the null back end over GAMEDIR with scripted input (lines \"MS key NAME\", \"MS keyup NAME\", \"MS click X "
+    "Y\", \"MS move X Y\") until the clock reaches MS; prints each command, the final state and screen flags, and "
+    "writes the last frame as PNG";
+
+constexpr f64 ReleaseAfterMs = 20.0;
+constexpr f64 LongestRunMs = 3600.0 * 1000.0;
+
+struct NamedKey {
+  const char* name;
+  u32 virtualKey;
+};
+constexpr NamedKey NamedKeys[] = {
+    {"RETURN", platform::VK_RETURN}, {"ESCAPE", platform::VK_ESCAPE}, {"UP", platform::VK_UP},
+    {"DOWN", platform::VK_DOWN},     {"LEFT", platform::VK_LEFT},     {"RIGHT", platform::VK_RIGHT},
+    {"SPACE", platform::VK_SPACE},   {"TAB", platform::VK_TAB},       {"PAUSE", platform::VK_PAUSE},
+};
+
+// The virtual key of a name, 0 when there is none.
+u32 VirtualKeyOfName(const std::string& name) {
+  for (const NamedKey& k : NamedKeys) {
+    if (name == k.name) return k.virtualKey;
+  }
+  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
+    return static_cast<u32>(name[0]);
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    const int n = std::atoi(name.c_str() + 1);
+    if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1)) return platform::VK_F1 + static_cast<u32>(n - 1);
+  }
+  return 0;
+}
+
+// The key position that gives a virtual key, 0 when none does.
+u32 ScanCodeOfVirtualKey(u32 virtualKey) {
+  for (u32 scan = 1; scan < platform::KeyStateSize; ++scan) {
+    if (platform::VirtualKeyFromScanCode(scan) == virtualKey) return scan;
+  }
+  return 0;
+}
+
+bool ParseWhole(const std::string& text, long min, long max, long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+struct ScriptLine {
+  f64 atMs;
+  std::string kind;
+  u32 scanCode;  // key and keyup
+  i32 x;         // click and move
+  i32 y;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r') {
+      if (!word.empty()) out.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) out.push_back(word);
+  return out;
+}
+
+// Reads the script; 0 (with a message) at the first line that is not understood.
+int ReadScript(const char* path, std::vector<ScriptLine>* out) {
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return ToolFail("game run: cannot read the events file '%s'", path);
+  char buffer[512];
+  int number = 0;
+  int ok = 1;
+  while (ok && std::fgets(buffer, sizeof buffer, f) != nullptr) {
+    ++number;
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    const std::vector<std::string> w = Words(line);
+    if (w.empty()) continue;
+    ScriptLine s{};
+    long ms = 0;
+    long x = 0;
+    long y = 0;
+    if (w.size() < 2 || !ParseWhole(w[0], 0, static_cast<long>(LongestRunMs), &ms)) {
+      ok = 0;
+    } else if ((w[1] == "key" || w[1] == "keyup") && w.size() == 3) {
+      const u32 vk = VirtualKeyOfName(w[2]);
+      s.scanCode = vk != 0 ? ScanCodeOfVirtualKey(vk) : 0;
+      ok = s.scanCode != 0;
+    } else if ((w[1] == "click" || w[1] == "move") && w.size() == 4) {
+      ok = ParseWhole(w[2], 0, 4095, &x) && ParseWhole(w[3], 0, 4095, &y);
+    } else {
+      ok = 0;
+    }
+    if (!ok) {
+      std::fclose(f);
+      return ToolFail("game run: %s:%d: not understood: %s", path, number, line.c_str());
+    }
+    s.atMs = static_cast<f64>(ms);
+    s.kind = w[1];
+    s.x = static_cast<i32>(x);
+    s.y = static_cast<i32>(y);
+    out->push_back(s);
+  }
+  std::fclose(f);
+  return 1;
+}
+
+int ScheduleScript(const std::vector<ScriptLine>& script) {
+  using platform::null::ScriptedEvent;
+  std::vector<ScriptedEvent> events;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const ScriptLine& s = script[i];
+    if (s.kind == "key") {
+      events.push_back({s.atMs, platform::null::ScriptKeyDown, static_cast<i32>(s.scanCode), 0});
+      // Released by itself unless the script releases it before pressing it again.
+      bool releasedLater = false;
+      for (std::size_t j = i + 1; j < script.size(); ++j) {
+        if (script[j].scanCode != s.scanCode) continue;
+        releasedLater = script[j].kind == "keyup";
+        break;
+      }
+      if (!releasedLater) events.push_back({s.atMs + ReleaseAfterMs, platform::null::ScriptKeyUp, static_cast<i32>(s.scanCode), 0});
+    } else if (s.kind == "keyup") {
+      events.push_back({s.atMs, platform::null::ScriptKeyUp, static_cast<i32>(s.scanCode), 0});
+    } else {
+      events.push_back({s.atMs, platform::null::ScriptMouseMove, s.x, s.y});
+      if (s.kind == "click") {
+        events.push_back({s.atMs, platform::null::ScriptMouseDown, 0, 0});
+        events.push_back({s.atMs + ReleaseAfterMs, platform::null::ScriptMouseUp, 0, 0});
+      }
+    }
+  }
+  // The machine delivers them in order of time; equal times keep the script's order.
+  std::stable_sort(events.begin(), events.end(), [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.atMs < b.atMs; });
+  for (const ScriptedEvent& e : events) {
+    if (!platform::null::ScriptEvent(e)) return ToolFail("game run: the events file holds too many events");
+  }
+  return 1;
+}
+
+void PrintCommand(platform::WParam wParam, platform::LParam lParam) {
+  std::printf("command %u %ld\n", platform::LowWord(wParam), static_cast<long>(lParam));
+}
+
+void PrintState() {
+  std::printf("state Skill=%d MissionsReached=%d AttractMode=%u GameEnded=%u Level=%d Stage=%d NewGame=%u "
+              "ContinueGame=%u StartAtStage=%u EndGame=%u\n",
+              GameSettings[SettingSkill], GameSettings[SettingMissionsReached], AttractMode, GameEnded, Level, Stage,
+              MenuStandInCalls.count[CallNewGame], MenuStandInCalls.count[CallContinueGame],
+              MenuStandInCalls.count[CallStartAtStage], MenuStandInCalls.count[CallEndGame]);
+}
+
+void PrintScreenFlags() {
+  std::printf("SplashShown=%u TitleShown=%u MainMenuShown=%u PauseMenuShown=%u MenuResumeDelay=%d HelpScreenShown=%u "
+              "SelectGameShown=%u ModalDialogDepth=%u AppActive=%u StartupPending=%u InMenuLoop=%u KeyCaptureActive=%u "
+              "RestartRequested=%u GameOverPending=%u PaletteDirty=%u PaletteRefreshPending=%u DummyDialogPending=%u "
+              "MenuIdleTicks=%d\n",
+              SplashShown, TitleShown, MainMenuShown, PauseMenuShown, MenuResumeDelay, HelpScreenShown, SelectGameShown,
+              ModalDialogDepth, AppActive, StartupPending, InMenuLoop, KeyCaptureActive, RestartRequested,
+              GameOverPending, PaletteDirty, PaletteRefreshPending, DummyDialogPending, MenuIdleTicks);
+}
+
+// libpng's errors jump back here; nothing in between holds an object with a destructor.
+int WriteFrameRows(png_structp png, png_infop info, std::FILE* file, const u32* frame, u32 width, u32 height, u8* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return 0;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (u32 y = 0; y < height; ++y) {
+    for (u32 x = 0; x < width; ++x) {
+      const u32 c = frame[static_cast<u64>(y) * width + x];
+      row[x * 3] = static_cast<u8>(c >> 16);
+      row[x * 3 + 1] = static_cast<u8>(c >> 8);
+      row[x * 3 + 2] = static_cast<u8>(c);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return 1;
+}
+
+int WriteLastFrame(const char* path) {
+  u32 width = 0;
+  u32 height = 0;
+  const u32* frame = platform::null::LastFrame(&width, &height);
+  if (frame == nullptr) return ToolFail("game run: no frame was presented");
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return ToolFail("game run: cannot write '%s'", path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  u8* row = static_cast<u8*>(MemAlloc(static_cast<u64>(width) * 3));
+  int ok = png != nullptr && info != nullptr && row != nullptr && WriteFrameRows(png, info, file, frame, width, height, row);
+  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+  MemFree(row);
+  if (std::fclose(file) != 0) ok = 0;
+  if (!ok) {
+    std::remove(path);
+    return ToolFail("game run: cannot write '%s'", path);
+  }
+  return 0;
+}
+
+// The resolution index and colour depth of a display mode, as the options store them.
+bool ModeSettings(const char* w, const char* h, const char* bpp, i32* resolution, i32* depth) {
+  long width = 0;
+  long height = 0;
+  long bits = 0;
+  if (!ParseWhole(w, 0, 4096, &width) || !ParseWhole(h, 0, 4096, &height) || !ParseWhole(bpp, 0, 64, &bits)) return false;
+  const long sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
+  *resolution = -1;
+  for (i32 r = 0; r < 3; ++r) {
+    if (sizes[r][0] == width && sizes[r][1] == height) *resolution = r;
+  }
+  *depth = bits == 8 ? 0 : bits == 15 ? 1 : bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : -1;
+  return *resolution >= 0 && *depth >= 0;
+}
+
+// A scratch save-data file for the run (the player's own file is never written): a copy of
+// the given one, or defaults, with the display mode asked for.
+class ScratchSave {
+ public:
+  ScratchSave() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ov2-game-save-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0) {
+      close(fd);
+      path_ = pattern;
+    }
+  }
+  ~ScratchSave() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  ScratchSave(const ScratchSave&) = delete;
+  ScratchSave& operator=(const ScratchSave&) = delete;
+  bool Prepare(const char* from, bool setMode, i32 resolution, i32 depth) {
+    if (path_.empty()) return false;
+    if (from != nullptr) {
+      std::error_code error;
+      std::filesystem::copy_file(from, path_, std::filesystem::copy_options::overwrite_existing, error);
+      if (error) return false;
+    } else {
+      std::remove(path_.c_str());
+    }
+    if (!SetSaveDataPath(path_.c_str())) return false;
+    if (!setMode) return true;
+    LoadSaveData();
+    CurrentCheckpoint = StoredCheckpoint;
+    GameSettings[SettingResolution] = resolution;
+    GameSettings[SettingColourDepth] = depth;
+    return SaveSaveData() != 0;
+  }
+
+ private:
+  std::string path_;
+};
+
+int RunGame(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "run") != 0) return ToolFail("usage: %s", kUsage);
+  const char* gameDir = argv[2];
+  const char* eventsPath = nullptr;
+  const char* pngPath = nullptr;
+  const char* savePath = nullptr;
+  long untilMs = -1;
+  bool setMode = false;
+  i32 resolution = 0;
+  i32 depth = 0;
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--events" && i + 1 < argc) {
+      eventsPath = argv[++i];
+    } else if (a == "--until" && i + 1 < argc) {
+      if (!ParseWhole(argv[++i], 0, static_cast<long>(LongestRunMs), &untilMs)) return ToolFail("game run: bad --until");
+    } else if (a == "--png" && i + 1 < argc) {
+      pngPath = argv[++i];
+    } else if (a == "--save" && i + 1 < argc) {
+      savePath = argv[++i];
+    } else if (a == "--mode" && i + 3 < argc) {
+      if (!ModeSettings(argv[i + 1], argv[i + 2], argv[i + 3], &resolution, &depth)) {
+        return ToolFail("game run: --mode takes 640 480, 800 600 or 1024 768 and 8, 15, 16, 24 or 32 bits");
+      }
+      setMode = true;
+      i += 3;
+    } else {
+      return ToolFail("usage: %s", kUsage);
+    }
+  }
+  if (eventsPath == nullptr || untilMs < 0) return ToolFail("usage: %s", kUsage);
+
+  std::vector<ScriptLine> script;
+  if (!ReadScript(eventsPath, &script)) return 1;
+  // Paths given relative to where the tool was started stay valid after the move to GAMEDIR.
+  std::error_code error;
+  const std::string pngAbsolute = pngPath ? std::filesystem::absolute(pngPath, error).string() : std::string();
+  const std::string saveAbsolute = savePath ? std::filesystem::absolute(savePath, error).string() : std::string();
+  if (!platform::SetWorkingDirectory(gameDir)) return ToolFail("game run: cannot enter '%s'", gameDir);
+
+  platform::null::Install();
+  ResetShellState();
+  ResetMenuStandIns();
+  ScratchSave save;
+  if (!save.Prepare(savePath ? saveAbsolute.c_str() : nullptr, setMode, resolution, depth)) {
+    return ToolFail("game run: cannot prepare the save-data file");
+  }
+  if (!ScheduleScript(script)) return 1;
+  GameCommandWatch = PrintCommand;
+
+  const i32 startup = RunStartup("");
+  if (startup >= 0) return ToolFail("game run: the game did not start (exit code %d)", startup);
+  i32 exitCode = 0;
+  bool quit = false;
+  while (platform::null::TimeMs() < static_cast<f64>(untilMs)) {
+    const u32 stalls = platform::null::StalledWaitCount();
+    if (RunMessageLoopTurn(&exitCode)) {
+      quit = true;
+      break;
+    }
+    if (platform::null::StalledWaitCount() != stalls) break;  // nothing can ever arrive
+  }
+  GameCommandWatch = nullptr;
+  PrintState();
+  PrintScreenFlags();
+  const int pngStatus = pngPath ? WriteLastFrame(pngAbsolute.c_str()) : 0;
+  if (quit) RunShutdown(exitCode);
+  else platform::StopPlatform();
+  std::fflush(stdout);
+  return pngStatus;
+}
+
+ToolCommand kCmdGame("game", kUsage, RunGame);
+
+}  // namespace
