@@ -87,7 +87,7 @@ Image PaintDisplay(const PanelRect& p, ScreenBox r, i32 frame) {
   f32 ox = static_cast<f32>(r.x0);
   f32 oy = static_cast<f32>(r.y0);
   Box outer{0, 0, static_cast<f32>(img.width), static_cast<f32>(img.height)};
-  Mask bezel = ShapeMask(outer, [&](f32 x, f32 y) { return SdRoundBox(x, y, Inset(outer, 1), 12); });
+  Mask bezel = ShapeMask(outer, [&](f32 x, f32 y) { return SdRoundBox(x, y, outer, 1); });
   PaintShaded(&img, bezel, [&](i32, i32 y) {
     f32 t = static_cast<f32>(y) / static_cast<f32>(img.height);
     return Mix(Hex(0xD0D8E4), Hex(0x3A4456), t) * (0.9f + 0.1f * std::sin(static_cast<f32>(y) * 0.7f));

@@ -309,14 +309,21 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
       break;
     }
     case MatPlastic: {
-      // Translucent amber plastic lit from below, with a glowing rim and painted stripes.
-      f32 stripe = std::fmod(std::fabs(x * 0.7f + y * 0.7f), 28.0f) < 6.0f ? 1.0f : 0.0f;
-      o.albedo = Mix(Hex(0x7A2C0A), Hex(0x2A1A30), stripe * 0.7f);
-      o.spec = 0.7f;
-      o.shine = 50.0f;
-      o.mirror = 0.1f;
-      f32 edge = shape != nullptr ? SmoothStep(6.0f, 0.0f, -ShapeDistance(*shape, x, y)) : 0.0f;
-      o.glow = Hex(0xFF8A20) * (0.55f * edge) + Hex(0x30C0FF) * (0.08f * stripe);
+      // Armour plating: dark gunmetal panels with rivet lines, a warm lit rim along the
+      // edges and a faint hexagonal grid, scorched here and there.
+      f32 hx = x / 18.0f;
+      f32 hy = y / 15.6f;
+      f32 cell = std::fabs(std::fmod(hx + (static_cast<i32>(std::floor(hy)) % 2 == 0 ? 0.0f : 0.5f) + 100.0f, 1.0f) - 0.5f);
+      f32 row = std::fabs(std::fmod(hy + 100.0f, 1.0f) - 0.5f);
+      f32 grid = std::max(SmoothStep(0.44f, 0.5f, cell), SmoothStep(0.44f, 0.5f, row));
+      f32 n2 = FractalNoise(x * 0.03f, y * 0.03f, 613u, 3);
+      f32 burn = SmoothStep(0.62f, 0.8f, FractalNoise(x * 0.012f, y * 0.012f, 614u, 3));
+      o.albedo = Mix(Hex(0x30343E), Hex(0x4A505E), n2) * (1.0f - 0.35f * grid) * (1.0f - 0.6f * burn);
+      o.spec = 0.8f;
+      o.shine = 40.0f;
+      o.mirror = 0.18f;
+      f32 edge = shape != nullptr ? SmoothStep(5.0f, 0.0f, -ShapeDistance(*shape, x, y)) : 0.0f;
+      o.glow = Hex(0xFF8A20) * (0.7f * edge) + Hex(0x38C8FF) * (0.05f * grid) + Hex(0xFF5010) * (0.15f * burn * n2);
       break;
     }
     case MatChrome:
