@@ -126,8 +126,9 @@ TEST_F(TableScene, SurfaceMapIsTheBallCentresFreeSpace) {
       const FlipperBox& b = TableFlippers[f].box;
       for (i32 y = b.y; y < b.y + b.h; ++y) {
         for (i32 x = b.x; x < b.x + b.w; ++x) {
-          // The pivot never moves; everything else the bat passes over must be open.
-          bool pivot = std::hypot(x + 0.5f - pose.pivot.x, y + 0.5f - pose.pivot.y) < pose.pivotRadius + 1.0f;
+          // Round the pivot the mask holds the body at every phase and the guides end there;
+          // everything else the bat passes over must be open.
+          bool pivot = std::hypot(x + 0.5f - pose.pivot.x, y + 0.5f - pose.pivot.y) < pose.pivotRadius + BallRadius + 5.0f;
           if (!pivot && FlipperDistance(pose, x + 0.5f, y + 0.5f) < 0.0f) {
             ASSERT_TRUE(Passable(at(x, y))) << f << " " << p << " at " << x << "," << y;
           }

@@ -210,10 +210,10 @@ FlipperPose FlipperAt(i32 flipper, i32 phase) {
     pose.tip = {static_cast<f32>(LowerTipPath[flipper][phase][0]), static_cast<f32>(LowerTipPath[flipper][phase][1])};
   } else {
     // The upper flippers rise from 45 degrees below the horizontal to 30 above at phase 22,
-    // the highest they reach in play, and on to nearly upright at 28, which opens the
+    // the highest they reach in play, and on to 68 degrees at 28, which opens the
     // launch lane's exit beside the pivot.
     f32 deg = phase <= 22 ? -45.0f + 75.0f * static_cast<f32>(phase) / 22.0f
-                          : 30.0f + 54.0f * static_cast<f32>(std::min(phase, 28) - 22) / 6.0f;
+                          : 30.0f + 38.0f * static_cast<f32>(std::min(phase, 28) - 22) / 6.0f;
     f32 a = deg * Pi / 180.0f;
     f32 dx = std::cos(a) * (place.left ? 1.0f : -1.0f);
     f32 dy = -std::sin(a);
@@ -241,10 +241,17 @@ std::vector<u8> FlipperMaskFrame(i32 flipper, i32 phase) {
   std::vector<u8> px(static_cast<size_t>(b.w) * b.h, 0);
   for (i32 y = 0; y < b.h; ++y) {
     for (i32 x = 0; x < b.w; ++x) {
-      f32 d = FlipperDistance(pose, static_cast<f32>(b.x + x) + 0.5f, static_cast<f32>(b.y + y) + 0.5f);
+      f32 cx = static_cast<f32>(b.x + x) + 0.5f;
+      f32 cy = static_cast<f32>(b.y + y) + 0.5f;
+      f32 d = FlipperDistance(pose, cx, cy);
+      // The shield's halo wraps the bat, not the pivot's cap, so the guides that end in the
+      // pivot lead a ball onto the bat without a bump.
+      f32 ex = pose.tipCentre.x - pose.pivot.x;
+      f32 ey = pose.tipCentre.y - pose.pivot.y;
+      f32 along = ((cx - pose.pivot.x) * ex + (cy - pose.pivot.y) * ey) / (ex * ex + ey * ey);
       if (d < BallRadius) {
         px[static_cast<size_t>(y) * b.w + x] = FlipperBodyKind;
-      } else if (d < BallRadius + ShieldReach) {
+      } else if (d < BallRadius + ShieldReach && along > 0.3f) {
         px[static_cast<size_t>(y) * b.w + x] = FlipperShieldKind;
       }
     }
