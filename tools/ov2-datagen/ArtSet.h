@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BallArt.h"
+#include "FoeArt.h"
 #include "FontArt.h"
 #include "PaletteArt.h"
 #include "Pictures.h"
@@ -26,7 +27,8 @@ struct ArtSet {
   std::vector<GlyphStripArt> prompt;   // the title prompt's frames
   Image ballMap;
   Image fireballMap;
-  TableArt table;  // the table scene (empty when its layout does not read)
+  TableArt table;                      // the table scene (empty when its layout does not read)
+  std::vector<FoeSprite> foes;        // the enemy sprites, each with its own palette
   PaletteBytes768 palette;
 };
 
