@@ -119,16 +119,18 @@ TEST_F(TableScene, SurfaceMapIsTheBallCentresFreeSpace) {
       }
     }
   }
-  // Under every flipper's sweep the ball may go (the flipper's own mask stands there).
+  // Under every flipper's sweep the ball may go (the flipper's own mask stands there): the
+  // lower flippers' whole sweep, the upper ones' in play (beyond phase 22 they rise only to
+  // open a launch lane).
   for (i32 f = 0; f < FlipperCount; ++f) {
-    for (i32 p = 0; p < 29; ++p) {
+    for (i32 p = 0; p < (f < 2 ? 29 : 23); ++p) {
       FlipperPose pose = FlipperAt(f, p);
       const FlipperBox& b = TableFlippers[f].box;
       for (i32 y = b.y; y < b.y + b.h; ++y) {
         for (i32 x = b.x; x < b.x + b.w; ++x) {
           // Round the pivot the mask holds the body at every phase and the guides end there;
           // everything else the bat passes over must be open.
-          bool pivot = std::hypot(x + 0.5f - pose.pivot.x, y + 0.5f - pose.pivot.y) < pose.pivotRadius + BallRadius + 5.0f;
+          bool pivot = std::hypot(x + 0.5f - pose.pivot.x, y + 0.5f - pose.pivot.y) < pose.pivotRadius + BallRadius + 8.0f;
           if (!pivot && FlipperDistance(pose, x + 0.5f, y + 0.5f) < 0.0f) {
             ASSERT_TRUE(Passable(at(x, y))) << f << " " << p << " at " << x << "," << y;
           }

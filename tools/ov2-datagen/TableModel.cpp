@@ -209,11 +209,11 @@ FlipperPose FlipperAt(i32 flipper, i32 phase) {
   if (flipper < 2) {
     pose.tip = {static_cast<f32>(LowerTipPath[flipper][phase][0]), static_cast<f32>(LowerTipPath[flipper][phase][1])};
   } else {
-    // The upper flippers rise from 45 degrees below the horizontal to 30 above at phase 22,
+    // The upper flippers rise from 45 degrees below the horizontal to 10.5 above at phase 22,
     // the highest they reach in play, and on to 68 degrees at 28, which opens the
     // launch lane's exit beside the pivot.
-    f32 deg = phase <= 22 ? -45.0f + 75.0f * static_cast<f32>(phase) / 22.0f
-                          : 30.0f + 38.0f * static_cast<f32>(std::min(phase, 28) - 22) / 6.0f;
+    f32 deg = phase <= 22 ? -45.0f + 55.5f * static_cast<f32>(phase) / 22.0f
+                          : 10.5f + 57.5f * static_cast<f32>(std::min(phase, 28) - 22) / 6.0f;
     f32 a = deg * Pi / 180.0f;
     f32 dx = std::cos(a) * (place.left ? 1.0f : -1.0f);
     f32 dy = -std::sin(a);
