@@ -16,6 +16,7 @@
 #include "shell/PlayerControls.h"
 #include "table/BallCollision.h"
 #include "table/BodyPhysics.h"
+#include "table/ComPlayer.h"
 #include "table/Flipper.h"
 #include "table/Nudge.h"
 #include "table/GameState.h"

@@ -12,7 +12,6 @@ void EnterIdleState() {}
 void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
-void ComFlipperTick(i32) {}
 
 // Enemy shots, effects and bonus capsules.
 i32 InitProjectiles() { return 1; }

@@ -15,7 +15,6 @@ void EnterIdleState();
 void BallDrained(i32 ball);
 u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
 void BallRulesTick(BodyState* balls);
-void ComFlipperTick(i32 player);
 
 // ---- Enemy shots, effects and bonus capsules ----------------------------------------------
 
@@ -28,8 +27,11 @@ void UpdateBonusDrops();
 
 inline constexpr i32 ProjectileCount = 50;
 struct Projectile {
-  u32 battedBack;
+  u32 active;
+  f32 y;
   i32 flipperZone;
+  u32 battedBack;
+  u32 side;  // the flipper it aims at: 0, 1 the lower pair's sides, 2, 3 the upper flippers
 };
 extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);

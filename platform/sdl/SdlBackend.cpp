@@ -323,12 +323,15 @@ i32 OpenAudioDevice() {
   want.samples = 512;
   want.callback = AudioCallback;
   SDL_AudioSpec have{};
-  S.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
+  // 48000 Hz when the device offers it, else the device's own rate: the mixer resamples
+  // to it, and SDL converts only the sample format and channels.
+  S.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (S.audio == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     S.audioSubsystem = 0;
     return 0;
   }
+  SetMixingRate(static_cast<u32>(have.freq));
   SDL_PauseAudioDevice(S.audio, 0);
   return 1;
 }
