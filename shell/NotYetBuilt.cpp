@@ -4,6 +4,7 @@
 
 #include "shell/UiScreenFlags.h"
 #include "table/GameState.h"
+#include "table/TableElement.h"
 #include "ui/SaveData.h"
 
 // Game flow.
@@ -60,6 +61,10 @@ void NewGame() {
   Stage = 1;
   SubLevel = 0;
   BallsLeft = 4;
+  // The displays open over the fresh game and the gauges count up to the shields.
+  for (f32& energy : ShieldEnergy) energy = FullShieldEnergy;
+  CopyElementsFromTemplate();
+  ResetDisplaysAndGauges();
 }
 i32 ContinueGame() {
   RecordMenuCall(CallContinueGame);
