@@ -27,9 +27,6 @@ void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
 // Dialogs.
 void ShowDummyDialog() {}
-const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
-const u32 GameAcceleratorCount = 1;
-
 // ---- Menus and commands ----------------------------------------------------------------
 
 MenuStandInRecord MenuStandInCalls;

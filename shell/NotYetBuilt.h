@@ -41,10 +41,6 @@ void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 n
 
 void ShowDummyDialog();
 
-// The accelerator table "ACCELERATORS_1": F1 sends command 106.
-extern const platform::Accelerator GameAccelerators[];
-extern const u32 GameAcceleratorCount;
-
 // ---- Menus and commands ------------------------------------------------------------------
 // The game flow the commands start and end games with, and the dialogs they open. Each
 // stand-in records its calls (in MenuStandInCalls) so the command tests can check them.
