@@ -48,6 +48,8 @@ const Backend InertBackend = {
     .activateRunningInstance = [](const char*) { return 0; },
     .openUrl = [](const char*) { return 0; },
     .execProgram = [](const char* const*) { return 0; },
+    .keyName = nullptr,
+    .userLanguage = nullptr,
 };
 
 const Backend* Current = &InertBackend;
@@ -78,6 +80,7 @@ void StopPlatform() {
 }
 
 void ResetPlatformState() {
+  internal::ResetDialogState();
   internal::ResetWindowState();
   internal::ResetDisplayState();
   internal::ResetKeyboardState();

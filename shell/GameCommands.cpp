@@ -5,6 +5,7 @@
 #include "shell/InputDevices.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "ui/GameDialogs.h"
 #include "shell/StandIns.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"

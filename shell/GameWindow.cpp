@@ -13,6 +13,7 @@
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "ui/GameDialogs.h"
 #include "shell/PlayerControls.h"
 #include "shell/StandIns.h"
 #include "shell/Startup.h"

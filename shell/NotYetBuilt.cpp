@@ -60,8 +60,7 @@ Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
-// Dialogs.
-void ShowDummyDialog() {}
+// The accelerators.
 const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
 const u32 GameAcceleratorCount = 1;
 
@@ -84,7 +83,6 @@ void RecordMenuCall(MenuStandInCall call) {
 
 void ResetMenuStandIns() {
   MenuStandInCalls = MenuStandInRecord{};
-  MenuStandInCalls.sendScoreAnswer = 2;
   ResumedGame = 0;
   Level = 0;
   Stage = 0;
@@ -118,23 +116,3 @@ void EndGame(i32 won) {
 }
 void ResetBonusTimers() { RecordMenuCall(CallResetBonusTimers); }
 
-void ShowOptionsDialog(u32 allowModeChange) {
-  RecordMenuCall(CallShowOptionsDialog);
-  MenuStandInCalls.optionsAllowMode = allowModeChange;
-  RestartRequested = MenuStandInCalls.optionsRequestRestart;
-}
-void ShowHighScoresDialog(i32 row, i32 score) {
-  if (row > 9) return;
-  RecordMenuCall(CallShowHighScoresDialog);
-  MenuStandInCalls.highScoresRow = row;
-  MenuStandInCalls.highScoresScore = score;
-  if (row >= 0 && MenuStandInCalls.enteredName[0] != '\0') SetEnteredPlayerName(MenuStandInCalls.enteredName);
-}
-i32 ShowAboutDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowAboutDialog);
-  return 1;
-}
-i32 ShowSendScoreDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowSendScoreDialog);
-  return MenuStandInCalls.sendScoreAnswer;
-}
