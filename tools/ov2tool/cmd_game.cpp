@@ -14,7 +14,8 @@
 //   MS text WORD     the characters of WORD are typed (a text input, as dialogs read it)
 //   MS command ID [LPARAM]  the game window is sent the command (from the outer loop)
 //   MS score N       the game's score becomes N (to reach the high-score entry)
-// NAME is a virtual key without its VK_ prefix: RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, SPACE,
+// NAME is a virtual key without its VK_ prefix: RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, SPACE, BACK,
+// HOME, END, DELETE,
 // TAB, PAUSE, F1..F12, a letter or a digit. Empty lines and lines from "#" on are ignored.
 #include <unistd.h>
 
@@ -64,6 +65,8 @@ constexpr NamedKey NamedKeys[] = {
     {"RETURN", platform::VK_RETURN}, {"ESCAPE", platform::VK_ESCAPE}, {"UP", platform::VK_UP},
     {"DOWN", platform::VK_DOWN},     {"LEFT", platform::VK_LEFT},     {"RIGHT", platform::VK_RIGHT},
     {"SPACE", platform::VK_SPACE},   {"TAB", platform::VK_TAB},       {"PAUSE", platform::VK_PAUSE},
+    {"BACK", platform::VK_BACK},     {"HOME", platform::VK_HOME},     {"END", platform::VK_END},
+    {"DELETE", platform::VK_DELETE},
 };
 
 // The virtual key of a name, 0 when there is none.
