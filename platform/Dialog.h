@@ -116,6 +116,9 @@ using DialogProc = i32 (*)(WindowHandle dialog, u32 message, WParam wParam, LPar
 // of the game window into IDCANCEL of the innermost dialog, and waits when idle.
 i32 DialogBoxParam(const DialogResource* resource, WindowHandle parent, DialogProc procedure, LParam param);
 i32 EndDialog(WindowHandle dialog, i32 result);
+// Input for the game window (keys, characters, mouse) goes to the innermost dialog, and a
+// close of the game window becomes its IDCANCEL: 1 when the message was taken that way.
+i32 IsDialogMessage(const Message* message);
 u32 IsDialog(WindowHandle window);
 u32 OpenDialogCount();
 const DialogResource* GetDialogResource(WindowHandle dialog);

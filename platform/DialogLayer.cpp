@@ -635,17 +635,7 @@ void DeliverDialogPaints() {
 }
 
 void RouteMessage(const Message& m) {
-  DialogState* top = Innermost();
-  const WindowHandle main = GetMainWindow();
-  if (top != nullptr && IsInputMessage(m.message) && (m.window == main || IsDialog(m.window))) {
-    DialogInput(top, m);
-    return;
-  }
-  if (top != nullptr && m.message == WM_CLOSE && m.window == main) {
-    SendMessage(top->window, WM_COMMAND, MakeCommandWParam(static_cast<u32>(IDCANCEL), BN_CLICKED), 0);
-    return;
-  }
-  DispatchMessage(&m);
+  if (!IsDialogMessage(&m)) DispatchMessage(&m);
 }
 
 }  // namespace
@@ -704,6 +694,21 @@ LResult SendControlMessage(WindowHandle control, u32 message, WParam wParam, LPa
 }
 
 }  // namespace internal
+
+i32 IsDialogMessage(const Message* m) {
+  DialogState* top = Innermost();
+  if (top == nullptr || m == nullptr) return 0;
+  const WindowHandle main = GetMainWindow();
+  if (IsInputMessage(m->message) && (m->window == main || IsDialog(m->window))) {
+    DialogInput(top, *m);
+    return 1;
+  }
+  if (m->message == WM_CLOSE && m->window == main) {
+    SendMessage(top->window, WM_COMMAND, MakeCommandWParam(static_cast<u32>(IDCANCEL), BN_CLICKED), 0);
+    return 1;
+  }
+  return 0;
+}
 
 i32 DialogTitleHeight(const DialogResource* resource) {
   return resource != nullptr && resource->title != nullptr ? dialog::TitleBarHeight : 0;
