@@ -11,6 +11,9 @@ function(ov2_folder_library name)
   if(ARG_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
+  # The game subsystems call each other; the linker walks their cycle of static libraries
+  # a few times so that every program finds what a later library needs of an earlier one.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # The game libraries that exist in this build, for tools that reach everything.

@@ -137,6 +137,13 @@ i32 SampleBezierPath(const f32 curve[8], i32 count, i32* points) {
   return count;
 }
 
+i64 TruncSaturated(f64 value, i64 low, i64 high) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<f64>(low)) return low;
+  if (value >= static_cast<f64>(high)) return high;
+  return static_cast<i64>(value);
+}
+
 i32 ToScaledInt(f32 value) {
   const f64 scaled = static_cast<f64>(value) * 1.0;
   if (!(std::fabs(scaled) < 1e6)) return 0;

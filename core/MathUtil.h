@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "core/Types.h"
 
@@ -63,6 +64,11 @@ void EvalBezierPoint(const f32 curve[8], f32* x, f32* y, f32 t);
 // count points (x, y pairs of integers) evenly spaced in t from the start to the end of the
 // curve; returns the number written (0 when count < 1).
 i32 SampleBezierPath(const f32 curve[8], i32 count, i32* points);
+
+// Truncation toward zero that saturates at low and high instead of overflowing; NaN gives 0.
+i64 TruncSaturated(f64 value, i64 low, i64 high);
+// The same into the whole i32 range: positions, depth rows, frames and spans from floats.
+inline i32 TruncToI32(f64 value) { return static_cast<i32>(TruncSaturated(value, INT32_MIN, INT32_MAX)); }
 
 // v scaled by 1.0 and truncated; 0 when the scaled value is 1e6 or more in magnitude or is
 // not a number.

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/MathUtil.h"
 #include "core/Memory.h"
 
 LevelRecord Levels[LevelCount];
 LevelRecord CurrentLevel;
 CustomSequence CustomSequences[CustomSequenceCount];
 SequenceStepBuffer SequenceSteps;
-MissionLoopRecord MissionLoop = {6, 0, 0};
+MissionLoopRecord MissionLoop = {6, 108, 5};
 
 char LevelName[LevelTextChars];
 char MissionTexts[4][LevelTextChars];
@@ -130,14 +131,6 @@ void CopyText(char* dest, const char* text) {
   int i = 0;
   for (; i < LevelTextChars - 1 && text[i] != '\0'; ++i) dest[i] = text[i];
   for (; i < LevelTextChars; ++i) dest[i] = '\0';
-}
-
-// Truncation toward zero that saturates instead of overflowing; NaN gives 0.
-i64 TruncSaturated(f64 value, i64 low, i64 high) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<f64>(low)) return low;
-  if (value >= static_cast<f64>(high)) return high;
-  return static_cast<i64>(value);
 }
 
 // A script's path index: 0..15 names a custom path, anything else means none (-1).
@@ -731,7 +724,7 @@ i32 LoadLevelScriptFile(const char* indexName) {
   std::memset(&reader, 0, sizeof reader);
   if (!OpenScriptFile(&reader, indexName)) {
     ReportFile(indexName, "file not found");
-    return 0;
+    return FindMissionStart();  // no levels: the fallback loop, so the loop count is never 0
   }
   const char* outerFile = LintFile;
   LintFile = indexName;

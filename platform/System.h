@@ -60,6 +60,9 @@ u32 GetKeyNameText(LParam keyLParam, char* out, u32 capacity);
 // The user's language as a Windows language id; its low 10 bits are the primary language
 // (17 Japanese). English (0x0409) when the machine does not say.
 u32 GetUserDefaultLangID();
+// Shows one message to the user in a box on the desktop, until dismissed; nothing happens
+// when there is no display to show it on.
+void ShowErrorMessage(const char* title, const char* text);
 
 // No meaning on this platform; they do nothing and report success.
 i32 GetStickyKeysFlags(u32* flags);  // *flags = 0

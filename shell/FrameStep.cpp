@@ -9,13 +9,20 @@
 #include "graphics/RollingBall.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "resources/AcceleratorTable.h"
 #include "shell/FrameClock.h"
 #include "shell/GameWindow.h"
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/PlayerControls.h"
-#include "shell/StandIns.h"
+#include "table/BallCollision.h"
+#include "table/BodyPhysics.h"
+#include "table/ComPlayer.h"
+#include "table/Flipper.h"
+#include "table/Nudge.h"
+#include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
+#include "ui/SaveData.h"
 
 BodyState PreviousBalls[BallCount];
 BodyState BallsBeforeBlend[BallCount];
@@ -116,6 +123,8 @@ void RunMenuFrame() {
 }
 
 void RunPlayFrame() {
+  // From now on a quit limits the saved game's spare balls to the live count.
+  if (!AttractMode) MarkCheckpointGamePlayed();
   BeginPlayFrameClock(&GameClock, GetTimeMs, SleepFrame);
   ReadPlayerControls();
   if (AttractMode) ComFlipperTick(0);
@@ -170,7 +179,7 @@ void StepShotCarriers() {
     if (result == 0) continue;
     const i32 shot = body.shotIndex;
     if (shot < 0 || shot >= ProjectileCount) continue;
-    if (body.surfaceKind == 11) {
+    if (body.kind == 11) {
       Projectile& projectile = Projectiles[shot];
       if (projectile.battedBack) continue;
       if (CanFlipperHit(projectile.flipperZone)) {
@@ -198,9 +207,9 @@ void StepBall(i32 index) {
     LeaveUpperZone(&ball, carryShift);
     MirroredZone = 0;
   }
-  RollBallMapX(&ball.pose, ball.rollRateX);
-  RollBallMapY(&ball.pose, ball.rollRateY);
-  SpinBallMap(&ball.pose, ball.spinRate);
+  RollBallMapX(&ball.pose, ball.rollSpeedX);
+  RollBallMapY(&ball.pose, ball.rollSpeedY);
+  SpinBallMap(&ball.pose, ball.spinSpeed);
   if (result == 2 && ball.y < WallHitEffectMaxY && std::fabs(ball.vx) + std::fabs(ball.vy) > 1.0f &&
       GameClock.GameTimeMs - WallHitEffectMs[index] > WallHitEffectGapMs) {
     WallHitEffectMs[index] = GameClock.GameTimeMs;

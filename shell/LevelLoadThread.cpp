@@ -8,8 +8,10 @@ std::atomic<u32> LevelLoadBusy{0};
 namespace {
 
 std::thread LoaderThread;
+thread_local u32 OnLoaderThread;
 
 void RunLoader(LevelLoadJob job) {
+  OnLoaderThread = 1;
   job();
   LevelLoadBusy.store(0, std::memory_order_release);
 }
@@ -17,6 +19,8 @@ void RunLoader(LevelLoadJob job) {
 }  // namespace
 
 u32 IsLevelLoadBusy() { return LevelLoadBusy.load(std::memory_order_acquire); }
+
+u32 IsLevelLoaderThread() { return OnLoaderThread; }
 
 i32 StartLevelLoadThread(LevelLoadJob job) {
   if (job == nullptr || IsLevelLoadBusy()) return 0;

@@ -13,6 +13,8 @@ extern std::atomic<u32> LevelLoadBusy;
 
 // The flag as the main thread reads it (acquire).
 u32 IsLevelLoadBusy();
+// 1 on the loader's own thread, which still draws while the flag is set.
+u32 IsLevelLoaderThread();
 
 // Sets the flag and starts the loader running job; when job returns the thread clears the
 // flag. 0 (the flag left clear) while a loader runs or when no thread can be started.

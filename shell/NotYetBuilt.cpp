@@ -5,47 +5,25 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "shell/UiScreenFlags.h"
+#include "table/Flipper.h"
+#include "table/GameState.h"
 #include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 
-// Body physics and balls: nothing moves, nothing is drawn.
-BodyState Balls[BallCount];
-BodyState ProjectileBodies[ProjectileBodyCount];
-i32 CurrentBody;
-u32 SteppingProjectiles;
-u32 MirroredZone;
-i32 StepBodyPhysics(BodyState*, f32) { return 0; }
-void CollideBalls(BodyState*) {}
-void UpdateBallSprites() {}
-void ParkBallSprites() {}
-
-// Game state and game flow.
-u32 GameEnded;
-u32 PlayDelayMs;
-i32 BallsLeft;
+// Game flow.
 void ResetTableForNewGame() {}
 void EnterIdleState() {}
 void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
-void UpdateNudge() {}
-void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
-// Flippers.
-void StepFlippers(u32, u32, i32) {}
-void ResetFlippers() {}
-u32 UpdateFlipperFrames(i32) { return 0; }
-void UpdateFlipperLights(u32, u32) {}
-void PlayFlipperSounds() {}
-u32 CanFlipperHit(i32) { return 0; }
-
-// Table assets and the physics constants.
-i32 LoadPhysicsConstants() { return 1; }
+// Table assets.
 // Of the table's assets only the title prompt, which the title picture shows, and the menu
 // pictures; the stand-in reports success also when they are missing.
 i32 LoadTableAssets() {
+  BuildFlipperKeyPhaseSets();
   if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
     SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
   }
@@ -60,18 +38,8 @@ Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
-// The accelerators.
-const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
-const u32 GameAcceleratorCount = 1;
-
 // ---- Menus and commands ----------------------------------------------------------------
 
-u32 ResumedGame;
-i32 Level;
-i32 Stage;
-i32 SubLevel;
-u32 Score;
-u32 PendingBonus;
 MenuStandInRecord MenuStandInCalls;
 
 namespace {
@@ -116,3 +84,13 @@ void EndGame(i32 won) {
 }
 void ResetBonusTimers() { RecordMenuCall(CallResetBonusTimers); }
 
+// ---- Enemy side: no score is kept, no shot flies and no hit lands ----------------------
+
+void AddScore(u32) {}
+void RefreshInfoPanels() {}
+i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
+i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
+  if (rebound != nullptr) *rebound = 4.0f;
+  if (points != nullptr) *points = 0;
+  return 0;
+}

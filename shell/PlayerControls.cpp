@@ -6,7 +6,7 @@
 #include "platform/Window.h"
 #include "shell/InputDevices.h"
 #include "shell/MainWindow.h"
-#include "shell/StandIns.h"
+#include "table/GameState.h"
 
 namespace {
 constexpr ControlBinding Unbound{InputDeviceNone, 0};

@@ -189,3 +189,15 @@ TEST(MathUtil, BezierCurves) {
 }
 
 }  // namespace
+
+TEST(TruncSaturated, TruncatesTowardZeroAndSaturatesNaNToZero) {
+  struct Case {
+    f64 in;
+    i64 out;
+  };
+  const Case cases[] = {{2.9, 2}, {-2.9, -2}, {1e300, 100}, {-1e300, -100}, {NAN, 0}, {INFINITY, 100}, {-INFINITY, -100}, {100.0, 100}};
+  for (const Case& c : cases) EXPECT_EQ(TruncSaturated(c.in, -100, 100), c.out) << c.in;
+  EXPECT_EQ(TruncToI32(3e9), INT32_MAX);
+  EXPECT_EQ(TruncToI32(-3e9), INT32_MIN);
+  EXPECT_EQ(TruncToI32(NAN), 0);
+}

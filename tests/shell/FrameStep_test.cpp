@@ -11,6 +11,7 @@
 #include "platform/null/NullBackend.h"
 #include "shell/FrameClock.h"
 #include "shell/UiScreenFlags.h"
+#include "table/GameState.h"
 
 namespace {
 
@@ -99,15 +100,20 @@ TEST(FrameStep, SubStepsGiveTheBallsBackInRealCoordinates) {
   Balls[1] = BallAt(500.0f, 900.0f, -1);
   Balls[2] = BallAt(10.0f, -5.0f, 7);
   Balls[2].active = 0;
+  // Each ball waits on a delaying surface, so a step only counts its wait down: apart
+  // from that every ball must come back bit for bit as it was, upper zone or not.
+  for (BodyState& ball : Balls) ball.holdSteps = 100;
   BodyState expected[BallCount];
   std::memcpy(expected, Balls, sizeof expected);
   for (int i = 0; i < 10; ++i) {
+    BodyState before[BallCount];
+    std::memcpy(before, expected, sizeof before);
     RunPhysicsSubStep();
     EXPECT_EQ(MirroredZone, 0u);
-    // The table's integrator is not there yet: a step that moves nothing must leave every
-    // ball bit for bit as it was, upper zone or not.
+    expected[0].holdSteps -= 1;
+    expected[1].holdSteps -= 1;
     EXPECT_EQ(std::memcmp(Balls, expected, sizeof expected), 0) << "step " << i;
-    EXPECT_EQ(std::memcmp(PreviousBalls, expected, sizeof expected), 0);
+    EXPECT_EQ(std::memcmp(PreviousBalls, before, sizeof before), 0) << "step " << i;
   }
 }
 
@@ -125,10 +131,12 @@ TEST(FrameStep, TheBlendNeverChangesThePhysicsState) {
   PlaceBlendedBallSprites(0.5f);
   EXPECT_EQ(std::memcmp(Balls, expected, sizeof expected), 0);
   EXPECT_EQ(std::memcmp(BallsBeforeBlend, expected, sizeof expected), 0);
+  // In play the balls move; after each frame they are the physics state again, not the
+  // blended sprite positions.
   for (int i = 0; i < 30; ++i) {
     platform::null::AdvanceTimeMs(i % 3 == 0 ? 14.0 : 9.0);
     RunGameFrame();
-    EXPECT_EQ(std::memcmp(Balls, expected, sizeof expected), 0) << "frame " << i;
+    EXPECT_EQ(std::memcmp(Balls, BallsBeforeBlend, sizeof BallsBeforeBlend), 0) << "frame " << i;
   }
 }
 

@@ -20,7 +20,7 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
-#include "shell/StandIns.h"
+#include "table/GameState.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "shell/InputDevices.h"
 #include "shell/MainWindow.h"
 #include "shell/PlayerControls.h"
-#include "shell/StandIns.h"
+#include "table/GameState.h"
 
 namespace {
 

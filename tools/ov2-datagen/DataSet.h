@@ -23,6 +23,8 @@ struct Asset {
 i32 BuildDataSet(std::vector<Asset>* assets);
 // Encodes the assets of art already painted.
 i32 EncodeDataSet(const ArtSet& art, std::vector<Asset>* assets);
+// Packs the constants file of data/ (RES\OSTREVA2.CDA); 1, or 0 with a message.
+i32 AddConstantsAsset(std::vector<Asset>* assets);
 // Writes each asset as OUTDIR/RES/... and the archive OUTDIR/OSTREVA2.DAT; 1 or 0.
 i32 WriteDataSet(const std::vector<Asset>& assets, const std::string& outDir);
 

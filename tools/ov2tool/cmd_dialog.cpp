@@ -15,6 +15,7 @@
 #include "platform/Dialog.h"
 #include "platform/Display.h"
 #include "platform/null/NullBackend.h"
+#include "resources/StringTable.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "ui/GameDialogs.h"
@@ -139,6 +140,7 @@ int RunDialogCommand(int argc, char** argv) {
   if (MainWindow == 0 || !InitDirectDraw() || !SetVideoMode(width, height, bits)) {
     return ToolFail("dialog render: %s is not one of the fifteen modes", argv[3]);
   }
+  InstallGameStrings();
   InitSaveDefaults();
   FillSampleScores();
   PresentBackdrop();

@@ -40,7 +40,7 @@
 #include "shell/GameCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
-#include "shell/StandIns.h"
+#include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "ui/SaveData.h"

@@ -1,3 +1,0 @@
-#include "shell/StandIns.h"
-
-u32 AttractMode;
