@@ -8,6 +8,7 @@
 #include "table/Score.h"
 #include "table/ConstantsFile.h"
 #include "table/GameState.h"
+#include "ui/GameDialogs.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"

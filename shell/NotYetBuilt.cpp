@@ -25,8 +25,6 @@ Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
-// Dialogs.
-void ShowDummyDialog() {}
 // ---- Menus and commands ----------------------------------------------------------------
 
 MenuStandInRecord MenuStandInCalls;
@@ -40,7 +38,6 @@ void RecordMenuCall(MenuStandInCall call) {
 
 void ResetMenuStandIns() {
   MenuStandInCalls = MenuStandInRecord{};
-  MenuStandInCalls.sendScoreAnswer = 2;
   ResumedGame = 0;
   Level = 0;
   Stage = 0;
@@ -77,28 +74,7 @@ void EndGame(i32 won) {
   MenuStandInCalls.endGameWon = won;
 }
 
-void ShowOptionsDialog(u32 allowModeChange) {
-  RecordMenuCall(CallShowOptionsDialog);
-  MenuStandInCalls.optionsAllowMode = allowModeChange;
-  RestartRequested = MenuStandInCalls.optionsRequestRestart;
-}
-void ShowHighScoresDialog(i32 row, i32 score) {
-  if (row > 9) return;
-  RecordMenuCall(CallShowHighScoresDialog);
-  MenuStandInCalls.highScoresRow = row;
-  MenuStandInCalls.highScoresScore = score;
-  if (row >= 0 && MenuStandInCalls.enteredName[0] != '\0') SetEnteredPlayerName(MenuStandInCalls.enteredName);
-}
-i32 ShowAboutDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowAboutDialog);
-  return 1;
-}
-i32 ShowSendScoreDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowSendScoreDialog);
-  return MenuStandInCalls.sendScoreAnswer;
-}
-
-// ---- Enemy side: no shot flies and no hit lands ----------------------
+// ---- Enemy side: no shot flies and no hit lands ----------------------------------------
 
 i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
 i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {

@@ -37,12 +37,9 @@ extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);
 void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
 
-// ---- Dialogs -----------------------------------------------------------------------------
-
-void ShowDummyDialog();
 
 // ---- Menus and commands ------------------------------------------------------------------
-// The game flow the commands start and end games with, and the dialogs they open. Each
+// The game flow the commands start and end games with. Each
 // stand-in records its calls (in MenuStandInCalls) so the command tests can check them.
 
 void NewGame();
@@ -50,20 +47,11 @@ i32 ContinueGame();
 i32 StartAtStage(i32 stage);
 void EndGame(i32 won);
 
-void ShowOptionsDialog(u32 allowModeChange);
-void ShowHighScoresDialog(i32 row, i32 score);
-i32 ShowAboutDialog(platform::WindowHandle parent);
-i32 ShowSendScoreDialog(platform::WindowHandle parent);  // 1 Yes, 2 No
-
 enum MenuStandInCall : u32 {
   CallNewGame,
   CallContinueGame,
   CallStartAtStage,
   CallEndGame,
-  CallShowOptionsDialog,
-  CallShowHighScoresDialog,
-  CallShowAboutDialog,
-  CallShowSendScoreDialog,
   MenuStandInCallKinds
 };
 inline constexpr u32 MenuStandInLogSize = 64;
@@ -73,15 +61,7 @@ struct MenuStandInRecord {
   u32 orderCount;
   i32 startStage;          // StartAtStage's argument
   i32 endGameWon;          // EndGame's argument
-  u32 optionsAllowMode;    // ShowOptionsDialog's argument
-  i32 highScoresRow;       // ShowHighScoresDialog's arguments
-  i32 highScoresScore;
   u32 mainMenuAtNewGame;   // MainMenuShown when NewGame was called
-  // What the dialogs answer: the options set RestartRequested, the high-score dialog's
-  // entered name (empty: left as proposed), the send-score answer.
-  u32 optionsRequestRestart;
-  char enteredName[40];
-  i32 sendScoreAnswer;
 };
 extern MenuStandInRecord MenuStandInCalls;
 void ResetMenuStandIns();
