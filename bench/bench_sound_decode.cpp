@@ -1,8 +1,8 @@
-// Decoding speed of the compressed-sound decoder against libmpg123 (its generic CPU
-// decoder) on the same 3-minute 44.1 kHz stereo streams: Layer III at 128 kbit/s (lame) and
-// Layer II at 192 kbit/s (twolame), both made here from synthesized sound and kept in the
-// build folder. Both decoders produce 16-bit PCM of the whole stream. The ratio of the
-// times is printed after the timings.
+// Decoding speed of the compressed-sound decoder against libmpg123, both its generic CPU
+// decoder and its default (the fastest this machine has), on the same 3-minute 44.1 kHz
+// stereo streams: Layer III at 128 kbit/s (lame) and Layer II at 192 kbit/s (twolame),
+// encoded in memory from synthesized sound before anything is timed. All decoders produce
+// 16-bit PCM of the whole stream. The ratios of the times are printed after the timings.
 #include <benchmark/benchmark.h>
 #include <lame/lame.h>
 #include <mpg123.h>
@@ -37,15 +37,8 @@ std::vector<short> MakeMusic() {
   return pcm;
 }
 
-std::vector<unsigned char> LoadOrMake(const std::string& path, bool layer3) {
+std::vector<unsigned char> Encode(bool layer3) {
   std::vector<unsigned char> bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    if (!bytes.empty()) return bytes;
-  }
   std::vector<short> pcm = MakeMusic();
   const int frames = Rate * Seconds;
   bytes.resize(size_t(frames) * 4 + 65536);
@@ -72,18 +65,12 @@ std::vector<unsigned char> LoadOrMake(const std::string& path, bool layer3) {
     twolame_close(&two);
   }
   bytes.resize(size_t(written > 0 ? written : 0));
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
   return bytes;
 }
 
-const std::vector<unsigned char>& Stream(bool layer3) {
-  static std::vector<unsigned char> l3 = LoadOrMake(std::string(OV2_BINARY_DIR) + "/bench_sound_layer3.mp3", true);
-  static std::vector<unsigned char> l2 = LoadOrMake(std::string(OV2_BINARY_DIR) + "/bench_sound_layer2.mp2", false);
-  return layer3 ? l3 : l2;
-}
+std::vector<unsigned char> Layer3Stream, Layer2Stream;  // encoded by main before timing
+
+const std::vector<unsigned char>& Stream(bool layer3) { return layer3 ? Layer3Stream : Layer2Stream; }
 
 size_t DecodeOurs(const std::vector<unsigned char>& stream) {
   DecodedSound sound;
@@ -93,9 +80,10 @@ size_t DecodeOurs(const std::vector<unsigned char>& stream) {
   return bytes;
 }
 
-size_t DecodeMpg123(const std::vector<unsigned char>& stream) {
+// decoder: a libmpg123 decoder name, or null for its default choice.
+size_t DecodeMpg123With(const char* decoder, const std::vector<unsigned char>& stream) {
   int error = 0;
-  mpg123_handle* h = mpg123_new("generic", &error);
+  mpg123_handle* h = mpg123_new(decoder, &error);
   if (h == nullptr) return 0;
   mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
   mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
@@ -114,6 +102,9 @@ size_t DecodeMpg123(const std::vector<unsigned char>& stream) {
   return total;
 }
 
+size_t DecodeMpg123(const std::vector<unsigned char>& stream) { return DecodeMpg123With("generic", stream); }
+size_t DecodeMpg123Default(const std::vector<unsigned char>& stream) { return DecodeMpg123With(nullptr, stream); }
+
 void BM_OursLayer3(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(DecodeOurs(Stream(true)));
 }
@@ -126,10 +117,18 @@ void BM_OursLayer2(benchmark::State& s) {
 void BM_Mpg123Layer2(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(DecodeMpg123(Stream(false)));
 }
+void BM_Mpg123DefaultLayer3(benchmark::State& s) {
+  for (auto _ : s) benchmark::DoNotOptimize(DecodeMpg123Default(Stream(true)));
+}
+void BM_Mpg123DefaultLayer2(benchmark::State& s) {
+  for (auto _ : s) benchmark::DoNotOptimize(DecodeMpg123Default(Stream(false)));
+}
 BENCHMARK(BM_OursLayer3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Mpg123Layer3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OursLayer2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Mpg123Layer2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Mpg123DefaultLayer3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Mpg123DefaultLayer2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Best of several runs of each, for the ratio line.
 double BestSeconds(size_t (*decode)(const std::vector<unsigned char>&), bool layer3) {
@@ -148,14 +147,22 @@ int main(int argc, char** argv) {
   mpg123_init();
   std::printf("mpg123 decoders:");
   for (const char** d = mpg123_decoders(); *d != nullptr; d++) std::printf(" %s", *d);
-  std::printf(" (using \"generic\")\n");
+  int error = 0;
+  mpg123_handle* probe = mpg123_new(nullptr, &error);
+  const char* chosen = probe != nullptr ? mpg123_current_decoder(probe) : "none";
+  std::printf(" (compared: \"generic\" and the default, \"%s\")\n", chosen != nullptr ? chosen : "none");
+  Layer3Stream = Encode(true);
+  Layer2Stream = Encode(false);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (bool layer3 : {true, false}) {
     double ours = BestSeconds(DecodeOurs, layer3), reference = BestSeconds(DecodeMpg123, layer3);
-    std::printf("Layer %s: ours %.1f ms, libmpg123 generic %.1f ms, ratio %.2f (target at most 1.5)\n",
-                layer3 ? "III" : "II", ours * 1e3, reference * 1e3, ours / reference);
+    double fastest = BestSeconds(DecodeMpg123Default, layer3);
+    std::printf("Layer %s: ours %.1f ms, libmpg123 generic %.1f ms (ratio %.2f, target at most 1.5), default %.1f ms "
+                "(ratio %.2f)\n",
+                layer3 ? "III" : "II", ours * 1e3, reference * 1e3, ours / reference, fastest * 1e3, ours / fastest);
   }
+  if (probe != nullptr) mpg123_delete(probe);
   benchmark::Shutdown();
   mpg123_exit();
   return 0;

@@ -12,6 +12,7 @@ namespace {
 
 SoundBufferState Buffers[MaxSoundBuffers];
 u32 DeviceOpen;
+u32 DeviceRate = MixRate;
 
 // Keeps the device's callback out while buffer state changes.
 struct AudioLock {
@@ -41,6 +42,7 @@ void ResetAudioState() {
   for (SoundBufferState& b : Buffers) MemFree(b.data);
   std::memset(Buffers, 0, sizeof Buffers);
   DeviceOpen = 0;
+  DeviceRate = MixRate;
 }
 
 }  // namespace internal
@@ -59,7 +61,14 @@ void CloseAudio() {
 
 u32 IsAudioDeviceOpen() { return DeviceOpen; }
 
-void MixAudio(i16* out, u32 frames) { MixFrames(Buffers, MaxSoundBuffers, out, frames); }
+u32 MixingRate() { return DeviceRate; }
+
+void SetMixingRate(u32 rate) {
+  AudioLock lock;
+  DeviceRate = rate >= 8000 && rate <= 192000 ? rate : MixRate;
+}
+
+void MixAudio(i16* out, u32 frames) { MixFrames(Buffers, MaxSoundBuffers, out, frames, DeviceRate); }
 
 SoundBufferHandle CreateSoundBuffer(const SoundFormat* format, u32 byteSize) {
   if (format == nullptr || format->sampleRate == 0 || format->sampleRate > 192000 ||

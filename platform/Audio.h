@@ -1,7 +1,8 @@
 // Sound buffers and their mixer. Each buffer holds one static sample (PCM, mono or
 // stereo, 8-bit unsigned or 16-bit signed, any rate) and plays once or looping, with a
-// volume and a pan in hundredths of a decibel. Everything is mixed into 22050 Hz 16-bit
-// stereo by MixFrames, which the device's callback calls and tests call offline.
+// volume and a pan in hundredths of a decibel. Everything is mixed into 16-bit stereo at the
+// device's rate (MixRate unless the device asks for another) by MixFrames, with a
+// band-limited resampler; the device's callback calls it and tests call it offline.
 //
 // Semantics: a volume v (-10000..0) scales by 10^(v/2000), -10000 is silence; a pan p
 // (-10000 left .. 10000 right) attenuates only the opposite side by 10^(-|p|/2000), so
@@ -15,7 +16,8 @@
 
 namespace platform {
 
-inline constexpr u32 MixRate = 22050;
+// The mixing rate asked of the device, and the one used without a device.
+inline constexpr u32 MixRate = 48000;
 inline constexpr u32 MaxSoundBuffers = 512;
 inline constexpr i32 VolumeSilent = -10000;
 inline constexpr i32 VolumeFull = 0;
@@ -50,9 +52,9 @@ struct SoundBufferState {
   i32 pan;
 };
 
-// Adds every playing buffer into frames stereo frames at MixRate, resampled linearly from
-// each buffer's own rate, and writes the saturated sum (out holds 2 x frames samples).
-void MixFrames(SoundBufferState* buffers, u32 count, i16* out, u32 frames);
+// Adds every playing buffer into frames stereo frames at outputRate, resampled from each
+// buffer's own rate, and writes the saturated sum (out holds 2 x frames samples).
+void MixFrames(SoundBufferState* buffers, u32 count, i16* out, u32 frames, u32 outputRate);
 // The gains that a volume and pan give the left and right channel.
 void ComputeChannelGains(i32 volume, i32 pan, f32* left, f32* right);
 
@@ -60,6 +62,9 @@ void ComputeChannelGains(i32 volume, i32 pan, f32* left, f32* right);
 i32 OpenAudio();
 void CloseAudio();
 u32 IsAudioDeviceOpen();
+// The rate MixAudio mixes at: the device's, set by the back end when it opens one.
+u32 MixingRate();
+void SetMixingRate(u32 rate);
 // Mixes the platform's buffers; the device's callback calls it.
 void MixAudio(i16* out, u32 frames);
 

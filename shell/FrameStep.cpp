@@ -9,6 +9,7 @@
 #include "graphics/RollingBall.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "resources/AcceleratorTable.h"
 #include "shell/FrameClock.h"
 #include "shell/GameWindow.h"
 #include "shell/LevelLoadThread.h"
@@ -16,10 +17,12 @@
 #include "shell/PlayerControls.h"
 #include "table/BallCollision.h"
 #include "table/BodyPhysics.h"
+#include "table/ComPlayer.h"
 #include "table/Flipper.h"
 #include "table/Nudge.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
+#include "ui/SaveData.h"
 
 BodyState PreviousBalls[BallCount];
 BodyState BallsBeforeBlend[BallCount];
@@ -120,6 +123,8 @@ void RunMenuFrame() {
 }
 
 void RunPlayFrame() {
+  // From now on a quit limits the saved game's spare balls to the live count.
+  if (!AttractMode) MarkCheckpointGamePlayed();
   BeginPlayFrameClock(&GameClock, GetTimeMs, SleepFrame);
   ReadPlayerControls();
   if (AttractMode) ComFlipperTick(0);

@@ -17,7 +17,6 @@ void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
-void ComFlipperTick(i32) {}
 void HideInfoPanels() {}
 
 // Table assets.
@@ -41,9 +40,6 @@ void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
 // Dialogs.
 void ShowDummyDialog() {}
-const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
-const u32 GameAcceleratorCount = 1;
-
 // ---- Menus and commands ----------------------------------------------------------------
 
 MenuStandInRecord MenuStandInCalls;

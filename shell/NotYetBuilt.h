@@ -16,7 +16,6 @@ void BallDrained(i32 ball);
 u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
 void BallRulesTick(BodyState* balls);
 void FrameTimersTick();
-void ComFlipperTick(i32 player);
 void HideInfoPanels();
 
 // ---- Table assets ------------------------------------------------------------------------
@@ -30,8 +29,11 @@ void WarmUpPlayfield();
 
 inline constexpr i32 ProjectileCount = 50;
 struct Projectile {
-  u32 battedBack;
+  u32 active;
+  f32 y;
   i32 flipperZone;
+  u32 battedBack;
+  u32 side;  // the flipper it aims at: 0, 1 the lower pair's sides, 2, 3 the upper flippers
 };
 extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);
@@ -40,10 +42,6 @@ void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 n
 // ---- Dialogs -----------------------------------------------------------------------------
 
 void ShowDummyDialog();
-
-// The accelerator table "ACCELERATORS_1": F1 sends command 106.
-extern const platform::Accelerator GameAccelerators[];
-extern const u32 GameAcceleratorCount;
 
 // ---- Menus and commands ------------------------------------------------------------------
 // The game flow the commands start and end games with, and the dialogs they open. Each

@@ -54,18 +54,23 @@ static bool HasUsableFields(const u8* b) {
   return layerBits != 0 && bitrateIndex != 0 && bitrateIndex != 15;
 }
 
+i32 IsFrameHeaderAt(const Bitstream* stream, u32 at, u32 strict) {
+  if (at > stream->size || stream->size - at < 4) return 0;
+  const u8* b = stream->data + at;
+  bool match;
+  if (strict == 0) {
+    match = b[0] == 0xFF && (b[1] & 0xF0) == 0xF0;
+  } else {
+    match = b[0] == u8(stream->syncWord >> 16) && (b[1] & 0xF8) == u8(stream->syncWord >> 8) &&
+            (b[2] & 0x0C) == u8(stream->syncWord) && ((b[3] & 0xC0) == 0xC0) == (stream->singleChannel != 0);
+  }
+  return match && HasUsableFields(b) ? 1 : 0;
+}
+
 i32 FindFrameHeader(Bitstream* stream, u32* header, u32 strict) {
-  const u8 sync0 = u8(stream->syncWord >> 16), sync1 = u8(stream->syncWord >> 8), sync2 = u8(stream->syncWord);
   while (stream->size - stream->position >= 4) {
-    const u8* b = stream->data + stream->position;
-    bool match;
-    if (strict == 0) {
-      match = b[0] == 0xFF && (b[1] & 0xF0) == 0xF0;
-    } else {
-      match = b[0] == sync0 && (b[1] & 0xF8) == sync1 && (b[2] & 0x0C) == sync2 &&
-              ((b[3] & 0xC0) == 0xC0) == (stream->singleChannel != 0);
-    }
-    if (match && HasUsableFields(b)) {
+    if (IsFrameHeaderAt(stream, stream->position, strict)) {
+      const u8* b = stream->data + stream->position;
       *header = (u32(b[0]) << 24) | (u32(b[1]) << 16) | (u32(b[2]) << 8) | u32(b[3]);
       stream->position += 4;
       return 1;

@@ -35,6 +35,8 @@ void CloseBitstream(Bitstream* stream);
 // cases the reserved layer 00 and the bitrate indices 0 (free format) and 15 are no header.
 // Returns 1 with the header as a big-endian u32, or 0 at the end of the stream.
 i32 FindFrameHeader(Bitstream* stream, u32* header, u32 strict);
+// 1 when the four bytes at a stream position pass FindFrameHeader's test.
+i32 IsFrameHeaderAt(const Bitstream* stream, u32 at, u32 strict);
 void SetSyncWord(Bitstream* stream, u32 maskedHeader);
 // Reads size bytes of frame body (0 when fewer remain or size does not fit the buffer).
 i32 ReadFrameData(Bitstream* stream, u32 size);

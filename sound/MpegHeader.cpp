@@ -74,37 +74,64 @@ u32 GetFrameSize(FrameHeader* header) {
   return header->frameSize;
 }
 
+namespace {
+// A header that a search found counts only when a header matching the first one follows at
+// its frame's end, or the stream ends exactly there: a sync pattern inside frame data is
+// almost never followed by another one at the right distance.
+bool IsConfirmed(const Bitstream* stream, const FrameHeader* first, u32 word, u32 at) {
+  FrameHeader probe = *first;
+  DecodeHeaderWord(&probe, word);
+  GetFrameSize(&probe);
+  if (probe.frameSize > FrameBufferSize) return false;
+  const u64 next = u64(at) + 4 + probe.frameSize;
+  if (next == stream->size) return true;
+  return next < stream->size && IsFrameHeaderAt(stream, u32(next), 1);
+}
+}  // namespace
+
 i32 ReadFrameHeader(FrameHeader* header, Bitstream* stream, FrameChecksum** checksumOut) {
   if (checksumOut != nullptr) *checksumOut = nullptr;
   u32 word = 0;
+  header->resynced = 0;
   if (!header->synced) {
-    // The first header must be followed by a frame that matches it (or by the end of the
-    // stream): a stray sync pattern inside other data, such as a free-format stream's
-    // frames, is not taken for the start of a stream.
+    // Candidates with the reserved rate index are passed over like any other non-header;
+    // the stream is refused for its rate only when they were all the search met.
+    bool sawUnknownRate = false;
     for (;;) {
-      if (!FindFrameHeader(stream, &word, 0)) return 0;
-      header->version = (word >> 19) & 1;
-      header->sampleRateIndex = (word >> 10) & 3;
-      if (header->sampleRateIndex == 3) {
-        std::fputs("Unknown sample frequency!\n", stderr);
+      if (!FindFrameHeader(stream, &word, 0)) {
+        if (sawUnknownRate) std::fputs("Unknown sample frequency!\n", stderr);
         return 0;
       }
+      const u32 at = stream->position - 4;
+      stream->position = at + 1;  // where the search goes on when this one is no header
+      const u32 rateIndex = (word >> 10) & 3;
+      if (rateIndex == 3) {
+        sawUnknownRate = true;
+        continue;
+      }
+      header->version = (word >> 19) & 1;
+      header->sampleRateIndex = rateIndex;
       SetSyncWord(stream, word & 0xFFF80CC0u);
-      DecodeHeaderWord(header, word);
-      GetFrameSize(header);
-      u32 next = stream->position + header->frameSize;
-      if (next > stream->size || stream->size - next < 4) break;
-      u32 candidate = stream->position;
-      stream->position = next;
-      u32 following = 0;
-      bool matches = FindFrameHeader(stream, &following, 1) && stream->position == next + 4;
-      stream->position = candidate;
-      if (matches) break;
-      stream->position = candidate - 3;  // go on one byte after this candidate's start
+      if (IsConfirmed(stream, header, word, at)) {
+        stream->position = at + 4;
+        break;
+      }
     }
     header->synced = 1;
   } else {
-    if (!FindFrameHeader(stream, &word, 1)) return 0;
+    // A header right after the previous frame is taken as it is; one found further on only
+    // when confirmed.
+    const u32 expected = stream->position;
+    for (;;) {
+      if (!FindFrameHeader(stream, &word, 1)) return 0;
+      const u32 at = stream->position - 4;
+      if (at == expected) break;
+      if (IsConfirmed(stream, header, word, at)) {
+        header->resynced = 1;
+        break;
+      }
+      stream->position = at + 1;
+    }
   }
   DecodeHeaderWord(header, word);
   GetFrameSize(header);

@@ -30,12 +30,16 @@ struct FrameHeader {
   u32 frameSize;      // bytes of the frame after its 4-byte header
   u32 mainDataSlots;  // Layer III: main-data bytes after the side information
   FrameChecksum checksumBlock;
+  u8 resynced;  // 1 when bytes that were no frame were skipped before this header
 };
 
 i32 InitFrameHeader(FrameHeader* header);
 void FreeFrameHeader(FrameHeader* header);
 // Reads the next header and its body. The first header fixes version, rate and the sync
-// word; a first header with rate index 3 refuses the stream. With a checksum present, it
+// word. A header that is not where the previous frame ended (the first one too) counts only
+// when a matching header follows at its frame's end or the stream ends there; candidates
+// with rate index 3 never count, and when nothing else was found the stream is refused
+// with "Unknown sample frequency!". With a checksum present, it
 // starts the checksum over the header's last 16 bits and hands it out (else null).
 i32 ReadFrameHeader(FrameHeader* header, Bitstream* stream, FrameChecksum** checksumOut);
 // Decodes the header word into the record (without the first-header fields).

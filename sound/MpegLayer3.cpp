@@ -263,24 +263,43 @@ void ReadScaleFactorsLsf(Layer3Decoder* d, u32 ch) {
   }
   u32 kind = IsShort(g) ? (g->mixed_block_flag ? 2 : 1) : 0;
   u8 values[45];
+  // The largest value of each scale factor's length: in the right channel of intensity
+  // stereo it marks a band that is not intensity coded.
+  u8 largest[45];
   u32 n = 0;
   for (u32 p = 0; p < 4; p++) {
     u32 count = ScaleFactorPartitions[row][kind][p];
-    for (u32 k = 0; k < count && n < 45; k++, n++) values[n] = u8(ReadBits(r, slen[p]));
+    for (u32 k = 0; k < count && n < 45; k++, n++) {
+      values[n] = u8(ReadBits(r, slen[p]));
+      largest[n] = u8((1u << slen[p]) - 1);
+    }
   }
-  for (; n < 45; n++) values[n] = 0;
+  for (; n < 45; n++) values[n] = largest[n] = 0;
   n = 0;
   std::memset(sf, 0, sizeof(*sf));
+  ScaleFactors* illegal = &d->intensityIllegal;
+  std::memset(illegal, 0, sizeof(*illegal));
   if (kind == 0) {
-    for (u32 b = 0; b < 21; b++, n++) sf->longBand[b] = values[n];
+    for (u32 b = 0; b < 21; b++, n++) {
+      sf->longBand[b] = values[n];
+      illegal->longBand[b] = largest[n];
+    }
+    illegal->longBand[21] = illegal->longBand[20];
   } else {
     u32 first = 0;
     if (kind == 2) {
-      for (u32 b = 0; b < 6; b++, n++) sf->longBand[b] = values[n];
+      for (u32 b = 0; b < 6; b++, n++) {
+        sf->longBand[b] = values[n];
+        illegal->longBand[b] = largest[n];
+      }
       first = 3;
     }
     for (u32 b = first; b < 12; b++)
-      for (u32 w = 0; w < 3; w++, n++) sf->shortBand[b][w] = values[n];
+      for (u32 w = 0; w < 3; w++, n++) {
+        sf->shortBand[b][w] = values[n];
+        illegal->shortBand[b][w] = largest[n];
+      }
+    for (u32 w = 0; w < 3; w++) illegal->shortBand[12][w] = illegal->shortBand[11][w];
   }
 }
 
@@ -487,10 +506,11 @@ struct StereoContext {
   u32 intensityScale;
 };
 
-// Position 7 marks a band without intensity coding (at MPEG-1 rates every position from 7
-// up, which the ratio table does not cover); such a band is middle/side or plain stereo.
-inline void StereoBand(const StereoContext& c, u32 from, u32 to, bool intensity, u32 position) {
-  bool legal = c.lsf ? position != 7 : position < 7;
+// At MPEG-1 rates positions from 7 up mark a band without intensity coding; at the low
+// rates the largest value of the band's scale-factor length does. Such a band is
+// middle/side or plain stereo.
+inline void StereoBand(const StereoContext& c, u32 from, u32 to, bool intensity, u32 position, u32 illegal) {
+  bool legal = c.lsf ? position != illegal : position < 7;
   if (intensity && legal) {
     f32 kl, kr;
     if (c.lsf) {
@@ -548,7 +568,7 @@ void ProcessStereo(Layer3Decoder* d, u32 gr) {
       u32 from = longBands[b], to = longBands[b + 1] < longEnd ? longBands[b + 1] : longEnd;
       bool coded = shortPartZero && i32(from) > last;
       u32 pb = b < 21 ? b : 20;
-      StereoBand(c, from, to, coded, sf->longBand[pb]);
+      StereoBand(c, from, to, coded, sf->longBand[pb], d->intensityIllegal.longBand[pb]);
     }
     if (!mixed) {
       d->nonzero[0] = d->nonzero[1] = 576;
@@ -568,7 +588,7 @@ void ProcessStereo(Layer3Decoder* d, u32 gr) {
       u32 width = shortBands[b + 1] - shortBands[b];
       u32 from = 3 * shortBands[b] + w * width;
       u32 pb = b < 12 ? b : 11;
-      StereoBand(c, from, from + width, i32(b) > lastBand, sf->shortBand[pb][w]);
+      StereoBand(c, from, from + width, i32(b) > lastBand, sf->shortBand[pb][w], d->intensityIllegal.shortBand[pb][w]);
     }
   }
   d->nonzero[0] = d->nonzero[1] = 576;
@@ -703,7 +723,7 @@ i32 InitLayer3Decoder(Layer3Decoder* decoder, Bitstream* stream, FrameHeader* he
   }
   std::memset(decoder->reservoir, 0, sizeof(BitReservoir));
   std::memset(decoder->sideInfo, 0, sizeof(Layer3SideInfo));
-  return 1;
+  return Layer3Decoded;
 }
 
 void FreeLayer3Decoder(Layer3Decoder* decoder) {
@@ -725,12 +745,20 @@ i32 DecodeLayer3Frame(Layer3Decoder* d) {
   u32 offset = (h->protectionBit == 0 ? 2 : 0) + sideBytes;
   u32 available = s->frameSize > offset ? s->frameSize - offset : 0;
   u32 count = h->mainDataSlots < available ? h->mainDataSlots : available;
-  i64 mainDataEnd = (r->readBit + 7) >> 3;
-  i64 frameStart = r->received;
-  i64 discard = frameStart - mainDataEnd - i64(si->main_data_begin);
+  const i64 frameStart = r->received;
+  // Bytes that came before skipped damage belong to other frames: nothing may point there.
+  if (h->resynced) r->continuousFrom = frameStart;
   PutMainData(r, s->frame + offset, count);
-  if (discard < 0) return 0;
-  r->readBit = (frameStart - i64(si->main_data_begin)) * 8;
+  const i64 mainStart = frameStart - i64(si->main_data_begin);
+  const i64 oldest = r->bufferStart > r->continuousFrom ? r->bufferStart : r->continuousFrom;
+  if (mainStart < oldest) return Layer3NoMainData;
+  // Every granule's data lies between its start and the end of this frame's main data; a
+  // frame whose lengths run past it was damaged.
+  i64 bits = 0;
+  for (u32 gr = 0; gr < d->granules; gr++)
+    for (u32 ch = 0; ch < d->channels; ch++) bits += si->granule[gr][ch].part2_3_length;
+  if (mainStart * 8 + bits > r->received * 8) return Layer3Damaged;
+  r->readBit = mainStart * 8;
 
   for (u32 gr = 0; gr < d->granules; gr++) {
     for (u32 ch = 0; ch < d->channels; ch++) {
@@ -753,5 +781,5 @@ i32 DecodeLayer3Frame(Layer3Decoder* d) {
       for (u32 t = 0; t < 18; t++) SynthesizeSlot(d->filter[ch], d->out[t], d->buffer);
     }
   }
-  return 1;
+  return Layer3Decoded;
 }

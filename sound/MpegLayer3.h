@@ -46,6 +46,7 @@ struct BitReservoir {
   i64 bufferStart;  // stream position of data[0]
   i64 received;     // bytes received so far (the frame start of the next frame's data)
   i64 readBit;      // stream bit position of the next bit to read
+  i64 continuousFrom;  // first stream position after the last skipped damage
 };
 
 struct ScaleFactors {
@@ -67,6 +68,7 @@ struct Layer3Decoder {
   BitReservoir* reservoir;
   Layer3SideInfo* sideInfo;
   ScaleFactors scaleFactors[2];
+  ScaleFactors intensityIllegal;  // low rates: the right channel's "not coded" positions
   u32 intensityScale;     // low rates: scalefac_compress bit 0 of the right channel
   u32 granules;           // 2 for MPEG-1, 1 for the low sampling rates
   u32 part2Start;
@@ -79,8 +81,12 @@ struct Layer3Decoder {
 i32 InitLayer3Decoder(Layer3Decoder* decoder, Bitstream* stream, FrameHeader* header, PolyphaseSynthesis* filter0,
                       PolyphaseSynthesis* filter1, SampleBuffer* buffer, u32 channelSelection);
 void FreeLayer3Decoder(Layer3Decoder* decoder);
-// Decodes the Layer III frame whose body the bitstream holds. Returns 1 with the frame's
-// samples appended, 0 when its main data reaches back before the data received.
+// What DecodeLayer3Frame made of a frame.
+inline constexpr i32 Layer3Decoded = 1;     // its samples were appended
+inline constexpr i32 Layer3NoMainData = 0;  // its main data lies before the data received
+inline constexpr i32 Layer3Damaged = -1;    // its lengths run past its own main data
+// Decodes the Layer III frame whose body the bitstream holds; its main data goes into the
+// reservoir in every case.
 i32 DecodeLayer3Frame(Layer3Decoder* decoder);
 
 // The steps of the hybrid filter bank, exposed for checks against their definitions.

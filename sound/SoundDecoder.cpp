@@ -30,6 +30,17 @@ inline i16 RoundToPcm16(f64 y) {
   return i16(i32(t) - 32768);
 }
 
+// The first frame of an encoder's VBR stream carries its frame count and seek table (a
+// "Xing" or "Info" tag where the main data would begin) instead of sound.
+bool IsEncoderInfoFrame(const FrameHeader& h, const Bitstream& s) {
+  if (h.layer != 3) return false;
+  const u32 side = h.version == 1 ? (h.mode == 3 ? 17 : 32) : (h.mode == 3 ? 9 : 17);
+  const u32 at = side + (h.protectionBit == 0 ? 2 : 0);
+  if (s.frameSize < at + 4) return false;
+  const u8* tag = s.frame + at;
+  return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+}
+
 void ReleaseStream() {
   FreeSoundDecoders();
   if (SoundDecoder.open) {
@@ -72,7 +83,12 @@ i32 OpenSoundStreamPrepared() {
     ReleaseStream();
     return 0;
   }
+  if (IsEncoderInfoFrame(c.header, c.bitstream) && !ReadFrameHeader(&c.header, &c.bitstream, &c.checksum)) {
+    ReleaseStream();
+    return 0;
+  }
   c.checksum = nullptr;  // the first frame's checksum is not tested
+  c.framesOut = 0;
   c.channelSelection = 0;
   c.currentLayer = c.header.layer;
   c.firstMode = c.header.mode;
@@ -123,31 +139,51 @@ i32 GetSoundStreamInfo(SoundStreamInfo* out) {
 
 u32 DecodeSoundFrame(f32* out) {
   SoundDecoderContext& c = SoundDecoder;
-  if (!c.open || c.ended) return 0;
-  if (c.header.layer != c.currentLayer) {
-    if (c.header.layer == 3) {
-      if (!MakeLayer3Decoder()) return 0;
-    } else if (c.currentLayer == 3) {
-      DropLayer3Decoder();
+  if (!c.open) return 0;
+  while (!c.ended) {
+    if (c.header.layer != c.currentLayer) {
+      if (c.header.layer == 3) {
+        if (!MakeLayer3Decoder()) return 0;
+      } else if (c.currentLayer == 3) {
+        DropLayer3Decoder();
+      }
+      c.currentLayer = c.header.layer;
     }
-    c.currentLayer = c.header.layer;
+    // A damaged frame (a failed checksum, Layer III lengths past its main data, main data
+    // lost to damage) is one frame of silence. Only the frames at the start of a stream cut
+    // inside the bit reservoir give nothing at all.
+    bool silent = false;
+    bool nothing = false;
+    if (c.currentLayer == 3) {
+      const i32 result = DecodeLayer3Frame(c.layer3);
+      if (result == Layer3NoMainData) {
+        if (c.framesOut == 0) nothing = true;
+        else silent = true;
+      } else if (result == Layer3Damaged) {
+        silent = true;
+      }
+    } else {
+      silent = !DecodeLayer12Frame(&c.layer12, &c.bitstream, &c.header, c.checksum, &c.filters[0],
+                                   c.filterCount > 1 ? &c.filters[1] : nullptr, &c.sampleBuffer);
+    }
+    const u32 frameValues = GetFrameSampleCount(&c.header) * c.filterCount;
+    FrameChecksum* next = nullptr;
+    if (!ReadFrameHeader(&c.header, &c.bitstream, &next)) c.ended = 1;
+    c.checksum = next;
+    u32 bytes = 0;
+    const f32* samples = TakeSamples(&c.sampleBuffer, &bytes);
+    if (nothing) continue;
+    if (silent) {
+      bytes = frameValues * 4;
+      std::memset(out, 0, bytes);
+    } else {
+      if (bytes > MaxFrameValues * 4) bytes = MaxFrameValues * 4;
+      std::memcpy(out, samples, bytes);
+    }
+    c.framesOut++;
+    return bytes;
   }
-  i32 produced;
-  if (c.currentLayer == 3) {
-    produced = DecodeLayer3Frame(c.layer3);
-  } else {
-    produced = DecodeLayer12Frame(&c.layer12, &c.bitstream, &c.header, c.checksum, &c.filters[0],
-                                  c.filterCount > 1 ? &c.filters[1] : nullptr, &c.sampleBuffer);
-  }
-  (void)produced;
-  FrameChecksum* next = nullptr;
-  if (!ReadFrameHeader(&c.header, &c.bitstream, &next)) c.ended = 1;
-  c.checksum = next;
-  u32 bytes = 0;
-  const f32* samples = TakeSamples(&c.sampleBuffer, &bytes);
-  if (bytes > MaxFrameValues * 4) bytes = MaxFrameValues * 4;
-  std::memcpy(out, samples, bytes);
-  return bytes;
+  return 0;
 }
 
 void CloseSoundStream() { ReleaseStream(); }
@@ -228,7 +264,6 @@ i32 DecodeOpenSoundStream(DecodedSound* out, u32 halveRate) {
   std::memset(pcm, 0, pcmBytes);
   u32 capacity = pcmBytes / 2;
   u32 written = 0;
-  bool grown = false;
   for (;;) {
     u32 n = DecodeSoundFrame(FloatScratch);
     if (n == 0) break;
@@ -241,7 +276,10 @@ i32 DecodeOpenSoundStream(DecodedSound* out, u32 halveRate) {
           FloatScratch[f * ch + k] = 0.5f * (FloatScratch[(2 * f) * ch + k] + FloatScratch[(2 * f + 1) * ch + k]);
       count = frames * ch;
     }
-    for (u32 i = 0; i < count; i++) FloatScratch[i] *= 32768.0f;
+    for (u32 i = 0; i < count; i++) {
+      const f32 v = FloatScratch[i] * 32768.0f;
+      FloatScratch[i] = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+    }
     ConvertToPcm16(PcmScratch, FloatScratch, i32(count), info.channels == 2 ? 1 : 0, 1.0);
     if (written + count + 64 > capacity) {
       // Longer than the estimate: the block grows so that the whole sound is kept.
@@ -255,14 +293,23 @@ i32 DecodeOpenSoundStream(DecodedSound* out, u32 halveRate) {
       MemFree(pcm);
       pcm = block;
       capacity = u32(bigger);
-      grown = true;
     }
     std::memcpy(pcm + written, PcmScratch, size_t(count) * 2);
     written += count;
   }
   CloseSoundStream();
+  // The block keeps the samples decoded and 64 silent ones after them, whatever the
+  // estimate was (a VBR stream's first frame can make it far too long).
+  const u32 keep = written + 64;
+  if (keep < capacity) {
+    if (i16* exact = static_cast<i16*>(MemAlloc(size_t(keep) * 2))) {
+      std::memcpy(exact, pcm, size_t(keep) * 2);
+      MemFree(pcm);
+      pcm = exact;
+    }
+  }
   out->pcm = pcm;
-  out->pcmBytes = grown ? (written + 64) * 2 : pcmBytes;
+  out->pcmBytes = keep * 2;
   return 1;
 }
 

@@ -41,8 +41,9 @@ inline constexpr u32 MaxFrameValues = 2304;
 
 // Decodes a compressed sound file (read through the game file layer, unscrambled) into
 // out. halveRate (never used by the game) halves the rate by averaging sample pairs.
-// Returns 1 when the whole stream was decoded; 0 with out all zero when the file is missing
-// or holds no valid stream.
+// The PCM block holds the samples decoded and 64 silent ones after them. Returns 1 when
+// the whole stream was decoded; 0 with out all zero when the file is missing or holds no
+// valid stream.
 i32 DecodeSoundFile(const char* name, DecodedSound* out, u32 halveRate);
 // The same for a plain MPEG audio stream in memory.
 i32 DecodeSoundMemory(const u8* data, u32 size, DecodedSound* out, u32 halveRate);
@@ -53,8 +54,9 @@ i32 OpenSoundStream(const char* name);
 i32 OpenSoundStreamMemory(const u8* data, u32 size);
 i32 GetSoundStreamInfo(SoundStreamInfo* out);
 // Decodes the next frame into out (room for MaxFrameValues) as unscaled floats, channels
-// interleaved; returns the bytes written (4 per value), 0 at the end of the stream or at
-// the first frame that yields no samples.
+// interleaved; returns the bytes written (4 per value), 0 at the end of the stream. A
+// damaged frame gives a frame of silence; an encoder's Info frame and the first frames of
+// a stream cut inside the bit reservoir give nothing.
 u32 DecodeSoundFrame(f32* out);
 void CloseSoundStream();
 void FreeSoundDecoders();

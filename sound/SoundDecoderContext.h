@@ -24,6 +24,7 @@ struct SoundDecoderContext {
   FrameHeader header;
   u32 channelSelection;  // 0 both channels, 1 the first only (single-channel streams)
   u32 ended;
+  u32 framesOut;  // frames delivered (sound or silence) since the stream was opened
   Layer12Frame layer12;
 };
 

@@ -15,7 +15,7 @@ char SoundSlotFiles[SoundSlotCount][SoundSlotFileSize];
 u32 SoundStarted;
 u32 Make3DBuffers = 1;
 u32 LastSpeechTime;
-SoundPlacement SoundPosition = {0, 0, 4.0f, 0.03f, 1.0f};
+SoundPlacement SoundPosition = {UnloadedMapWidth, UnloadedMapHeight, 4.0f, 0.03f, 1.0f};
 
 namespace {
 
@@ -111,7 +111,7 @@ i32 InitSound() {
   SoundDevice = platform::OpenAudio() ? 1 : 0;
   if (!SoundDevice) return 0;
   SoundStarted = 1;
-  // The platform mixes every buffer into 22050 Hz 16-bit stereo by itself: there is no
+  // The platform mixes every buffer into 16-bit stereo at the device's rate: there is no
   // primary buffer, cooperative level or listener to set up.
   for (SoundSlot& s : SoundSlots) s.buffer = 0;
   LastSpeechTime = 0;

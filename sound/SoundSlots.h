@@ -54,8 +54,13 @@ extern u32 Make3DBuffers;
 // The millisecond tick of the last speech let through; 0 at start.
 extern u32 LastSpeechTime;
 
+// The map size that positions are read against until a surface map is loaded: the
+// table's width, so that centred sounds (the greeting, the music) are centred.
+inline constexpr i32 UnloadedMapWidth = 1024;
+inline constexpr i32 UnloadedMapHeight = 2048;
+
 // What a positional request reads from the table at every call: the surface map's size
-// (0 x 0 while no map is loaded) and the three sound scales of the physics constants, at
+// (UnloadedMapWidth x UnloadedMapHeight while no map is loaded) and the three sound scales of the physics constants, at
 // their built-in values. The table loader and the constants file keep them current.
 struct SoundPlacement {
   i32 mapWidth;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -106,40 +108,113 @@ TEST_F(Audio, StereoBuffersKeepTheirChannels) {
   EXPECT_EQ(out[1], -3000);
 }
 
-TEST_F(Audio, OneSecondAt44100RendersOneSecondAt22050ThenStopsAtZero) {
-  std::vector<i16> samples(44100);
+TEST_F(Audio, OneSecondAtTwiceTheRateRendersOneSecondThenStopsAtZero) {
+  ASSERT_EQ(MixingRate(), MixRate);
+  std::vector<i16> samples(2 * MixRate);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<i16>(1000 + i % 7000);
-  const SoundBufferHandle b = MakeBuffer(44100, 1, samples);
+  const SoundBufferHandle b = MakeBuffer(2 * MixRate, 1, samples);
   ASSERT_EQ(PlaySoundBuffer(b, 0), 1);
   EXPECT_EQ(Status(b), SoundStatusPlaying);
-  std::vector<i16> out = Render(22049);
-  EXPECT_EQ(out[2 * 22048], samples[44096]);  // every second source frame
+  std::vector<i16> out = Render(MixRate - 1);
+  EXPECT_NEAR(out[2 * (MixRate / 2)], samples[MixRate], 600);  // the ramps' slope is kept
   EXPECT_EQ(Status(b), SoundStatusPlaying);
-  EXPECT_EQ(Position(b), 44098u * 2);
+  EXPECT_EQ(Position(b), (2 * MixRate - 2) * 2);
   out = Render(100);
-  EXPECT_EQ(out[0], samples[44098]);
-  EXPECT_EQ(out[2], 0);  // the 22050th frame was the last one
+  EXPECT_NE(out[0], 0);
+  EXPECT_EQ(out[2], 0);  // the last frame of the second was the last one
   EXPECT_EQ(Status(b), 0u);
   EXPECT_EQ(Position(b), 0u);
 }
 
-TEST_F(Audio, SlowerRatesAreInterpolatedAndLastTheirLength) {
-  std::vector<i16> ramp(8000);
-  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<i16>((i % 2) ? 1000 : 0);
-  const SoundBufferHandle eight = MakeBuffer(8000, 1, ramp);
+TEST_F(Audio, SlowerRatesLastTheirLength) {
+  const SoundBufferHandle eight = MakeBuffer(8000, 1, std::vector<i16>(8000, 1000));
   PlaySoundBuffer(eight, 0);
   u32 frames = 0;
-  while (Status(eight) && frames < 30000) {
+  while (Status(eight) && frames < 2 * MixRate) {
     Render(1);
     ++frames;
   }
-  EXPECT_NEAR(frames, 22050, 2);
+  EXPECT_NEAR(frames, MixRate, 2);
+}
 
-  const SoundBufferHandle half = MakeBuffer(11025, 1, {0, 1000, 2000, 3000});
-  PlaySoundBuffer(half, 0);
-  const std::vector<i16> out = Render(8);
-  const i16 expected[8] = {0, 500, 1000, 1500, 2000, 2500, 3000, 3000};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[2 * i], expected[i]) << i;
+// A tone of a buffer at another rate, mixed offline at outputRate: the amplitude of the
+// tone at its own frequency and the level of everything else, both against full scale of
+// the tone, over a stretch away from the sound's start.
+struct ToneMeasure {
+  f64 toneDb;
+  f64 restDb;
+};
+ToneMeasure MeasureTone(f64 hz, u32 inputRate, u32 outputRate, f64 expectHz) {
+  const f64 amplitude = 20000.0;
+  std::vector<i16> tone(inputRate);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<i16>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / inputRate)));
+  SoundBufferState b{};
+  b.inUse = 1;
+  b.format = SoundFormat{inputRate, 1, 16};
+  b.data = reinterpret_cast<u8*>(tone.data());
+  b.byteSize = static_cast<u32>(tone.size() * 2);
+  b.frameCount = static_cast<u32>(tone.size());
+  b.playing = 1;
+  const u32 frames = outputRate - outputRate / 10;  // the sound lasts a second
+  std::vector<i16> out(2 * frames);
+  MixFrames(&b, 1, out.data(), frames, outputRate);
+  // Least squares at expectHz over whole periods of it, away from the start: the fitted
+  // tone, then what is left.
+  const u32 whole = std::lround(expectHz);
+  u32 a = whole, g = outputRate;
+  while (a != 0) {
+    const u32 t = g % a;
+    g = a;
+    a = t;
+  }
+  const size_t period = outputRate / g;
+  const size_t from = outputRate / 20;
+  const size_t n = (frames - 2 * from) / period * period;
+  f64 s = 0, c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const f64 phase = 2 * M_PI * expectHz * f64(from + i) / outputRate;
+    s += out[2 * (from + i)] * std::sin(phase);
+    c += out[2 * (from + i)] * std::cos(phase);
+  }
+  s *= 2.0 / n;
+  c *= 2.0 / n;
+  f64 rest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const f64 phase = 2 * M_PI * expectHz * f64(from + i) / outputRate;
+    const f64 d = out[2 * (from + i)] - s * std::sin(phase) - c * std::cos(phase);
+    rest += d * d;
+  }
+  const f64 fitted = std::sqrt(s * s + c * c);
+  const f64 restRms = std::sqrt(rest / n);
+  return {20 * std::log10(fitted / amplitude), 20 * std::log10(std::max(restRms, 1e-3) * std::sqrt(2.0) / amplitude)};
+}
+
+TEST(MixFrames, ResamplingKeepsTheBandAndAddsNothingElse) {
+  struct Case {
+    const char* what;
+    f64 hz;
+    u32 inputRate, outputRate;
+    f64 toneDb;  // expected level of the tone itself
+  } cases[] = {
+      {"15 kHz at 44.1 kHz to 48 kHz", 15000, 44100, 48000, 0.0},
+      {"1 kHz at 44.1 kHz to 48 kHz", 1000, 44100, 48000, 0.0},
+      {"1 kHz at 32 kHz to 48 kHz", 1000, 32000, 48000, 0.0},
+      {"1 kHz at 22.05 kHz to 48 kHz", 1000, 22050, 48000, 0.0},
+      {"1 kHz at 48 kHz to 44.1 kHz", 1000, 48000, 44100, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToneMeasure m = MeasureTone(c.hz, c.inputRate, c.outputRate, c.hz);
+    std::printf("%-32s tone %+.4f dB, everything else %.1f dB\n", c.what, m.toneDb, m.restDb);
+    EXPECT_NEAR(m.toneDb, c.toneDb, 0.1);
+    EXPECT_LT(m.restDb, -60.0);
+  }
+  // Above the output's Nyquist frequency a tone is removed, not folded back (15 kHz would
+  // come out at 7.05 kHz).
+  const ToneMeasure folded = MeasureTone(15000, 44100, 22050, 22050 - 15000);
+  std::printf("15 kHz at 44.1 kHz to 22.05 kHz  folded %.1f dB, everything else %.1f dB\n", folded.toneDb, folded.restDb);
+  EXPECT_LT(folded.toneDb, -60.0);
+  EXPECT_LT(folded.restDb, -60.0);
 }
 
 TEST_F(Audio, LoopingWrapsAround) {
@@ -303,7 +378,7 @@ TEST(MixFrames, WorksOnBuffersOfItsOwn) {
   b.playing = 1;
   b.volume = -600;
   i16 out[8] = {};
-  MixFrames(&b, 1, out, 4);
+  MixFrames(&b, 1, out, 4, MixRate);
   EXPECT_EQ(out[6], static_cast<i16>(std::lround(400 * std::pow(10.0, -0.3))));
   EXPECT_EQ(b.playing, 0u);
   f32 left = 0;

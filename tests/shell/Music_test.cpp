@@ -7,6 +7,7 @@
 
 #include "GameTestKit.h"
 #include "enemies/LevelScript.h"
+#include "platform/Audio.h"
 #include "platform/null/NullBackend.h"
 #include "shell/GameWindow.h"
 #include "shell/LevelLoadThread.h"
@@ -36,7 +37,7 @@ std::string Playing() {
 
 // Plays the mixer on for a time, as the sound card would.
 void Listen(u32 ms) {
-  std::vector<i16> out(2 * 22050 * ms / 1000 + 2);
+  std::vector<i16> out(2 * platform::MixRate * ms / 1000 + 2);
   platform::null::RenderAudio(out.data(), static_cast<u32>(out.size() / 2));
 }
 

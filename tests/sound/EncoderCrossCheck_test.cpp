@@ -114,7 +114,7 @@ TEST(EncoderCrossCheck, LayerTwoStreamsOfTwolame) {
   RemoveTempFolder(folder);
 }
 
-TEST(EncoderCrossCheck, FlippedBitUnderLayerTwoChecksumEndsTheSound) {
+TEST(EncoderCrossCheck, FlippedBitUnderLayerTwoChecksumSilencesThatFrameOnly) {
   if (!HaveProgram("twolame")) GTEST_SKIP() << "twolame not installed";
   std::string folder = MakeTempFolder();
   std::vector<i16> pcm = MakeSignal(48000, 2, 1);
@@ -131,10 +131,15 @@ TEST(EncoderCrossCheck, FlippedBitUnderLayerTwoChecksumEndsTheSound) {
   DecodedFloats whole = DecodeStreamToFloats(stream);
   ASSERT_EQ(whole.values.size(), (stream.size() / frameBytes) * 2304);
   for (u32 frame : {3u, 7u}) {
+    SCOPED_TRACE(frame);
     std::vector<u8> damaged = stream;
     damaged[frame * frameBytes + 6] ^= 0x80;  // the first allocation bit, under the checksum
     DecodedFloats d = DecodeStreamToFloats(damaged);
-    EXPECT_EQ(d.values.size(), size_t(frame) * 2304) << frame;
-    for (size_t i = 0; i < d.values.size(); i++) ASSERT_EQ(d.values[i], whole.values[i]);
+    ASSERT_EQ(d.values.size(), whole.values.size());
+    const size_t from = size_t(frame) * 2304, to = from + 2304;
+    for (size_t i = 0; i < from; i++) ASSERT_EQ(d.values[i], whole.values[i]) << i;
+    for (size_t i = from; i < to; i++) ASSERT_EQ(d.values[i], 0.0f) << i;
+    // Two frames on, the synthesis filters have forgotten the gap.
+    for (size_t i = to + 2304; i < d.values.size(); i++) ASSERT_NEAR(d.values[i], whole.values[i], 1e-6) << i;
   }
 }

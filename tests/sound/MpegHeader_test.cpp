@@ -192,3 +192,39 @@ TEST(MpegHeader, ChecksumIsTheStandardCrc16) {
   AddChecksumBits(&d, 0x3132, 16);
   EXPECT_EQ(c.value, d.value);
 }
+
+TEST(MpegHeader, AHeaderFoundPastDamageCountsOnlyWhenAnotherFollowsIt) {
+  InitMpegTables();
+  const u32 good = HeaderWord(1, 1, 1, 1, 0, 0, 0, 0);  // 32-byte frames
+  struct Case {
+    const char* what;
+    size_t garbage;     // bytes of damage after the false header
+    bool atTheEnd;      // the stream ends where the false header's frame would
+    bool falseCounts;
+  } cases[] = {
+      {"a false header inside damaged bytes", 9, false, false},
+      {"a false header whose frame would end past the next header", 40, false, false},
+      {"a header whose frame ends the stream", 28, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u8> bytes;
+    PutFrame(bytes, good, 0x55);
+    PutFrame(bytes, good, 0x66);
+    bytes.push_back(0x00);  // damage: the next byte is no longer where a header should be
+    PutWord(bytes, good);   // looks like a header of a 32-byte frame
+    bytes.insert(bytes.end(), c.garbage, 0x77);
+    if (!c.atTheEnd) PutFrame(bytes, good, 0x88);
+    Bitstream s;
+    OpenBitstreamMemory(&s, bytes.data(), u32(bytes.size()));
+    FrameHeader h;
+    InitFrameHeader(&h);
+    ASSERT_EQ(ReadFrameHeader(&h, &s, nullptr), 1);
+    ASSERT_EQ(ReadFrameHeader(&h, &s, nullptr), 1);
+    EXPECT_EQ(h.resynced, 0);
+    ASSERT_EQ(ReadFrameHeader(&h, &s, nullptr), 1);
+    EXPECT_EQ(h.resynced, 1);
+    EXPECT_EQ(GetBits(&s, 8), c.falseCounts ? 0x77u : 0x88u);
+    EXPECT_EQ(ReadFrameHeader(&h, &s, nullptr), 0);
+  }
+}

@@ -291,7 +291,7 @@ TEST(SoundDecoder, DamagedLayerThreeSideInformation) {
   }
 }
 
-TEST(SoundDecoder, MainDataBeforeTheFirstFrameDecodesNothing) {
+TEST(SoundDecoder, StreamCutInsideTheReservoirDecodesFromItsFirstCompleteFrame) {
   if (!HaveProgram("lame")) GTEST_SKIP() << "lame not installed";
   std::vector<u8> stream = LameStream("-m j -b 128", 44100, 2);
   std::vector<size_t> starts = FrameStarts(stream);
@@ -303,10 +303,101 @@ TEST(SoundDecoder, MainDataBeforeTheFirstFrameDecodesNothing) {
   for (size_t f = 5; f < starts.size() && pointing == 0; f++)
     if (beginOf(f) > 0) pointing = f;
   ASSERT_NE(pointing, 0u);
+  DecodedFloats whole = DecodeStreamToFloats(stream);
+  ASSERT_EQ(whole.values.size(), starts.size() * 2304);
   std::vector<u8> cut(stream.begin() + long(starts[pointing]), stream.end());
   DecodedFloats d = DecodeStreamToFloats(cut);
-  EXPECT_TRUE(d.opened);
-  EXPECT_TRUE(d.values.empty());
-  DecodedFloats whole = DecodeStreamToFloats(stream);
-  EXPECT_EQ(whole.values.size(), starts.size() * 2304);
+  ASSERT_TRUE(d.opened);
+  // The frame that points back gives nothing; decoding goes on with the next ones (its
+  // own main data completes the next frame's).
+  const size_t left = starts.size() - pointing;
+  ASSERT_EQ(d.values.size() % 2304, 0u);
+  EXPECT_LT(d.values.size(), left * 2304);
+  EXPECT_GE(d.values.size(), (left - 2) * 2304);
+  // Once the filters have settled, the cut stream sounds as the whole one does.
+  const size_t tail = 10 * 2304;
+  for (size_t i = 0; i < tail; i++)
+    ASSERT_NEAR(d.values[d.values.size() - tail + i], whole.values[whole.values.size() - tail + i], 1e-5) << i;
+}
+
+TEST(SoundDecoder, LayerThreeFrameWithLengthsPastItsMainDataIsOneFrameOfSilence) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame not installed";
+  std::vector<u8> stream = LameStream("-m m -b 96", 44100, 1);
+  std::vector<size_t> starts = FrameStarts(stream);
+  ASSERT_GT(starts.size(), 20u);
+  DecodedFloats intact = DecodeStreamToFloats(stream);
+  ASSERT_EQ(intact.values.size(), starts.size() * 1152);
+  // part2_3_length of granule 0 (12 bits after main_data_begin, private bits and scfsi).
+  std::vector<u8> damaged = stream;
+  const size_t frame = 10;
+  SetBits(damaged, starts[frame] * 8 + 32 + 18, 4095, 12);
+  DecodedFloats d = DecodeStreamToFloats(damaged);
+  ASSERT_EQ(d.values.size(), intact.values.size());
+  for (size_t i = 0; i < frame * 1152; i++) ASSERT_EQ(d.values[i], intact.values[i]) << i;
+  for (size_t i = frame * 1152; i < (frame + 1) * 1152; i++) ASSERT_EQ(d.values[i], 0.0f) << i;
+  f64 energy = 0;
+  for (size_t i = (frame + 1) * 1152; i < d.values.size(); i++) energy += f64(d.values[i]) * d.values[i];
+  EXPECT_GT(energy, 1.0);
+}
+
+TEST(SoundDecoder, EncoderInfoFrameIsSkippedAndTheBlockEndsWithTheSound) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame not installed";
+  // Without -t the encoder writes its Info frame first; a VBR stream's small first frame
+  // makes the estimate from the first header far too long.
+  std::string folder = MakeTempFolder();
+  std::vector<i16> pcm(44100 * 2);
+  for (size_t i = 0; i < pcm.size(); i++) pcm[i] = i16((i / 4410) % 2 ? 12000 * std::sin(0.05 * f64(i)) : 0);
+  WriteFileBytes(folder + "/in.raw", pcm.data(), pcm.size() * 2);
+  RunCommand("lame --quiet -r --bitwidth 16 -s 44.1 -m m -V 2 " + Quote(folder + "/in.raw") + " " +
+             Quote(folder + "/out.mp3") + " 2>&1");
+  std::vector<u8> stream = ReadFileBytes(folder + "/out.mp3");
+  RemoveTempFolder(folder);
+  std::vector<size_t> starts = FrameStarts(stream);
+  ASSERT_GT(starts.size(), 20u);
+  ASSERT_TRUE(std::memcmp(&stream[starts[0] + 4 + 17], "Info", 4) == 0 ||
+              std::memcmp(&stream[starts[0] + 4 + 17], "Xing", 4) == 0);
+  DecodedFloats floats = DecodeStreamToFloats(stream);
+  ASSERT_EQ(floats.values.size(), (starts.size() - 1) * 1152);
+  DecodedSound sound;
+  ASSERT_EQ(DecodeSoundMemory(stream.data(), u32(stream.size()), &sound, 0), 1);
+  EXPECT_EQ(sound.pcmBytes, (floats.values.size() + 64) * 2);
+  EXPECT_GT(sound.lengthMs * 44.1, 1.0 * floats.values.size());  // the estimate was longer
+  for (size_t i = floats.values.size(); i < sound.pcmBytes / 2; i++) ASSERT_EQ(sound.pcm[i], 0) << i;
+  if (HaveProgram("mpg123")) {
+    std::string again = MakeTempFolder();
+    WriteFileBytes(again + "/s.mp3", stream.data(), stream.size());
+    std::vector<f32> reference = ReferenceFloats(again + "/s.mp3");
+    RemoveTempFolder(again);
+    Comparison c = CompareAligned(floats.values, reference, 1152);
+    EXPECT_EQ(c.offsetFrames, 0);
+    EXPECT_EQ(floats.values.size(), reference.size());
+    EXPECT_LT(c.rms, FullAccuracyRms);
+  }
+  FreeDecodedSound(&sound);
+}
+
+TEST(SoundDecoder, UnknownRateCandidatesBeforeAStreamAreSkipped) {
+  std::vector<u8> plain;
+  for (int i = 0; i < 6; i++) PutLayer1Frame(plain, 1, 3, 4, 12 + i);
+  std::vector<u8> prefixed = {0xFF, 0xFB, 0x9C, 0x00, 0x12, 0xFF, 0xFD, 0x0C, 0x40};
+  prefixed.insert(prefixed.end(), plain.begin(), plain.end());
+  DecodedFloats expected = DecodeStreamToFloats(plain);
+  testing::internal::CaptureStderr();
+  DecodedFloats got = DecodeStreamToFloats(prefixed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(got.opened);
+  EXPECT_EQ(got.values, expected.values);
+  // Only candidates with the reserved rate: refused, and said so.
+  std::vector<u8> unknown;
+  for (int i = 0; i < 4; i++) {
+    std::vector<u8> frame;
+    PutLayer1Frame(frame, 1, 3, 4, 12);
+    frame[2] |= 0x0C;
+    unknown.insert(unknown.end(), frame.begin(), frame.end());
+  }
+  testing::internal::CaptureStderr();
+  DecodedSound sound;
+  EXPECT_EQ(DecodeSoundMemory(unknown.data(), u32(unknown.size()), &sound, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown sample frequency!\n");
+  EXPECT_EQ(sound.pcm, nullptr);
 }

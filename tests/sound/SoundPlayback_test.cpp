@@ -248,9 +248,9 @@ TEST_F(Playback, AOneShotThatEndedByItselfPlaysAgainFromTheStart) {
   // The music rotation asks whether a track still plays and starts the next one with
   // restart 0: a track that ended by itself must start again, from its beginning.
   PlaySoundAt(69, 512, 2000, 0, 0, 0);
-  EXPECT_GT(Rms(RenderFrames(11025)), 1000.0);
+  EXPECT_GT(Rms(RenderFrames(platform::MixRate / 2)), 1000.0);
   EXPECT_EQ(IsSoundPlaying(69), 1);
-  RenderFrames(11025 + 10);
+  RenderFrames(platform::MixRate / 2 + 10);
   EXPECT_EQ(IsSoundPlaying(69), 0);
   EXPECT_EQ(Rms(RenderFrames(1000)), 0.0);
 
@@ -262,7 +262,7 @@ TEST_F(Playback, AOneShotThatEndedByItselfPlaysAgainFromTheStart) {
   ASSERT_EQ(platform::GetSoundBufferPosition(SoundSlots[69].buffer, &position), 1);
   EXPECT_EQ(position, 0u);
   // The whole second is heard once more.
-  EXPECT_GT(Rms(RenderFrames(22040)), 1000.0);
+  EXPECT_GT(Rms(RenderFrames(platform::MixRate - 10)), 1000.0);
   EXPECT_EQ(IsSoundPlaying(69), 1);
 }
 

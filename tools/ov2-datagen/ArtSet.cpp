@@ -29,6 +29,7 @@ void PaintArtSet(ArtSet* art) {
   art->prompt = PaintTitlePrompt();
   art->ballMap = PaintBallMap(false);
   art->fireballMap = PaintBallMap(true);
+  art->foes = PaintFoeSprites();
 
   std::vector<PaletteSample> samples;
   for (const NamedPicture& p : art->pictures) samples.push_back({&p.image, 2});
@@ -39,6 +40,7 @@ void PaintArtSet(ArtSet* art) {
   for (const GlyphStripArt& f : art->prompt) samples.push_back({&f.colour, 1});
   samples.push_back({&art->ballMap, 1});
   samples.push_back({&art->fireballMap, 1});
+  for (const FoeSprite& f : art->foes) samples.push_back({&f.sample, 1});
   art->palette = BuildGamePalette(samples);
 }
 

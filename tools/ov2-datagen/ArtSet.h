@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BallArt.h"
+#include "FoeArt.h"
 #include "FontArt.h"
 #include "PaletteArt.h"
 #include "Pictures.h"
@@ -25,6 +26,7 @@ struct ArtSet {
   std::vector<GlyphStripArt> prompt;   // the title prompt's frames
   Image ballMap;
   Image fireballMap;
+  std::vector<FoeSprite> foes;        // the enemy sprites, each with its own palette
   PaletteBytes768 palette;
 };
 

@@ -12,6 +12,7 @@
 #include "graphics/MapsFile.h"
 #include "graphics/ScreenImage.h"
 #include "graphics/SpriteFile.h"
+#include "LevelFiles.h"
 #include "soundart/SoundArt.h"
 
 namespace datagen {
@@ -157,6 +158,9 @@ i32 EncodeDataSet(const ArtSet& art, std::vector<Asset>* assets) {
     if (!EncodeFont(fonts[i], art.fonts[i], art.palette, assets)) return 0;
   }
   if (!EncodeSpriteFrames("RES\\ANIM\\FM_02.IMG", QuantizeTitlePrompt(art.prompt, art.palette), art.palette, assets)) return 0;
+  for (const FoeSprite& f : art.foes) {
+    if (!EncodeSpriteFrames(f.name, f.frames, f.palette, assets)) return 0;
+  }
   if (!EncodeBallMap("RES\\TGA\\BALLMAP.LSC", art.ballMap, art.palette, assets)) return 0;
   if (!EncodeBallMap("RES\\TGA\\BALLMAPR.LSC", art.fireballMap, art.palette, assets)) return 0;
   std::vector<u8> blend = BuildBallBlendTable(art.palette);
@@ -185,7 +189,10 @@ i32 AddSoundAssets(std::vector<Asset>* assets) {
 i32 BuildDataSet(std::vector<Asset>* assets) {
   ArtSet art;
   PaintArtSet(&art);
-  return EncodeDataSet(art, assets) != 0 && AddSoundAssets(assets) != 0 && AddConstantsAsset(assets) != 0 ? 1 : 0;
+  return EncodeDataSet(art, assets) != 0 && AddLevelScriptAssets(assets) != 0 && AddSoundAssets(assets) != 0 &&
+                 AddConstantsAsset(assets) != 0
+             ? 1
+             : 0;
 }
 
 i32 WriteDataSet(const std::vector<Asset>& assets, const std::string& outDir) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ArtSet.h"
+#include "FoeArt.h"
 #include "PngFile.h"
 #include "UiArt.h"
 #include "core/GameFile.h"
@@ -196,6 +197,36 @@ bool LoadFailed(const char* what, const std::string& name) {
   return false;
 }
 
+// A sprite file as a sheet: `columns` frames a row, each cell the size of the largest frame
+// with the frame's hotspot on the cell's centre, so the sizes of the distance rows show.
+bool WriteSpriteSheet(const char* name, i32 columns, const std::string& dir) {
+  static SpriteObject sprite;
+  if (LoadSpriteFile(&sprite, name) == 0) return LoadFailed("the sprite", name);
+  i32 left = 0, right = 0, up = 0, down = 0;
+  for (i32 f = 0; f < sprite.frameCount; ++f) {
+    const SpriteFrame& fr = sprite.frames[f];
+    left = std::max(left, fr.hotspotX);
+    up = std::max(up, fr.hotspotY);
+    right = std::max(right, fr.width - fr.hotspotX);
+    down = std::max(down, fr.height - fr.hotspotY);
+  }
+  const i32 cw = left + right + 2;
+  const i32 ch = up + down + 2;
+  const i32 rows = (sprite.frameCount + columns - 1) / columns;
+  Sheet s(2 + columns * cw, 2 + rows * ch, SheetGround);
+  for (i32 f = 0; f < sprite.frameCount; ++f) {
+    const SpriteFrame& fr = sprite.frames[f];
+    const i32 x0 = 2 + (f % columns) * cw;
+    const i32 y0 = 2 + (f / columns) * ch;
+    for (i32 y = 0; y < ch - 2; ++y) {
+      for (i32 x = 0; x < cw - 2; ++x) s.Put(x0 + x, y0 + y, Checker(x, y));
+    }
+    DrawSpriteFrame(&s, &sprite, f, x0 + left - fr.hotspotX, y0 + up - fr.hotspotY, false);
+  }
+  FreeSprite(&sprite);
+  return SaveSheet(dir + "/" + Stem(name) + ".png", s);
+}
+
 }  // namespace
 
 i32 WriteReviewSheets(const std::string& archive, const DisplayMode& mode, const std::string& outDir) {
@@ -305,6 +336,7 @@ i32 WriteReviewSheets(const std::string& archive, const DisplayMode& mode, const
     }
     ok = SaveSheet(outDir + "/palette.png", pal) && ok;
   }
+  for (const FoeSpriteLayout& f : FoeSpriteLayouts()) ok = WriteSpriteSheet(f.name, f.columns, outDir) && ok;
   for (auto& p : loaded.pictures) FreeImageRecord(&p.second);
   for (auto& p : loaded.ui) FreeJ24Sprite(&p.second);
   FreeSprite(&prompt);
