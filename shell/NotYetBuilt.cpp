@@ -33,11 +33,6 @@ i32 LoadTableAssets() {
 i32 LoadLevelBackground(i32) { return 1; }
 void WarmUpPlayfield() {}
 
-// Enemy shots and effects.
-Projectile Projectiles[ProjectileCount];
-void DestroyProjectile(i32, i32) {}
-void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
-
 // Dialogs.
 void ShowDummyDialog() {}
 // ---- Menus and commands ----------------------------------------------------------------
@@ -108,13 +103,8 @@ i32 ShowSendScoreDialog(platform::WindowHandle) {
   return MenuStandInCalls.sendScoreAnswer;
 }
 
-// ---- Enemy side: no score is kept, no shot flies and no hit lands ----------------------
+// ---- Enemy side: no score is kept and no shield is drained -------------------------------
 
 void AddScore(u32) {}
 void RefreshInfoPanels() {}
-i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
-i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
-  if (rebound != nullptr) *rebound = 4.0f;
-  if (points != nullptr) *points = 0;
-  return 0;
-}
+void DrainShield(f32, u32) {}

@@ -25,20 +25,6 @@ i32 LoadTableAssets();
 i32 LoadLevelBackground(i32 background);
 void WarmUpPlayfield();
 
-// ---- Enemy shots and effects ------------------------------------------------------------
-
-inline constexpr i32 ProjectileCount = 50;
-struct Projectile {
-  u32 active;
-  f32 y;
-  i32 flipperZone;
-  u32 battedBack;
-  u32 side;  // the flipper it aims at: 0, 1 the lower pair's sides, 2, 3 the upper flippers
-};
-extern Projectile Projectiles[ProjectileCount];
-void DestroyProjectile(i32 shot, i32 withEffect);
-void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
-
 // ---- Dialogs -----------------------------------------------------------------------------
 
 void ShowDummyDialog();
@@ -90,11 +76,9 @@ struct MenuStandInRecord {
 extern MenuStandInRecord MenuStandInCalls;
 void ResetMenuStandIns();
 
-// ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
+// ---- Enemy side: what the enemy units and their shots call in the table -------------------
 
 void AddScore(u32 points);
 void RefreshInfoPanels();
-// Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
-i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
-// A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.
-i32 HitUnit(i32 unit, i32 ball, f32 hx, f32 hy, f32 damage, f32* rebound, u32* points);
+// An enemy shot's damage taken from the shield of flipper 0..3.
+void DrainShield(f32 damage, u32 shield);
