@@ -12,11 +12,12 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "table/Ball.h"
 #include "table/BodyState.h"
 #include "table/CollisionMap.h"
 #include "table/ComPlayer.h"
+#include "table/InfoPanels.h"
+#include "table/Score.h"
 #include "table/Surface.h"
 #include "ui/SaveData.h"
 

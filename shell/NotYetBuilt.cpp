@@ -2,12 +2,9 @@
 // loaders report success and queries report "no".
 #include "shell/NotYetBuilt.h"
 
-#include "graphics/SpriteFile.h"
-#include "graphics/SpriteInstance.h"
 #include "shell/UiScreenFlags.h"
-#include "table/Flipper.h"
 #include "table/GameState.h"
-#include "ui/PictureMenus.h"
+#include "table/TableElement.h"
 #include "ui/SaveData.h"
 
 // Game flow.
@@ -16,25 +13,7 @@ void EnterIdleState() {}
 void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
-void FrameTimersTick() {}
-void HideInfoPanels() {}
 
-// Table assets.
-// Of the table's assets only the title prompt, which the title picture shows, and the menu
-// pictures; the stand-in reports success also when they are missing.
-i32 LoadTableAssets() {
-  BuildFlipperKeyPhaseSets();
-  if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
-    SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
-  }
-  LoadMenuPictures();
-  return 1;
-}
-i32 LoadLevelBackground(i32) { return 1; }
-void WarmUpPlayfield() {}
-
-// Dialogs.
-void ShowDummyDialog() {}
 // ---- Menus and commands ----------------------------------------------------------------
 
 MenuStandInRecord MenuStandInCalls;
@@ -48,7 +27,6 @@ void RecordMenuCall(MenuStandInCall call) {
 
 void ResetMenuStandIns() {
   MenuStandInCalls = MenuStandInRecord{};
-  MenuStandInCalls.sendScoreAnswer = 2;
   ResumedGame = 0;
   Level = 0;
   Stage = 0;
@@ -66,6 +44,10 @@ void NewGame() {
   Stage = 1;
   SubLevel = 0;
   BallsLeft = 4;
+  // The displays open over the fresh game and the gauges count up to the shields.
+  for (f32& energy : ShieldEnergy) energy = FullShieldEnergy;
+  CopyElementsFromTemplate();
+  ResetDisplaysAndGauges();
 }
 i32 ContinueGame() {
   RecordMenuCall(CallContinueGame);
@@ -80,31 +62,3 @@ void EndGame(i32 won) {
   RecordMenuCall(CallEndGame);
   MenuStandInCalls.endGameWon = won;
 }
-void ResetBonusTimers() { RecordMenuCall(CallResetBonusTimers); }
-
-void ShowOptionsDialog(u32 allowModeChange) {
-  RecordMenuCall(CallShowOptionsDialog);
-  MenuStandInCalls.optionsAllowMode = allowModeChange;
-  RestartRequested = MenuStandInCalls.optionsRequestRestart;
-}
-void ShowHighScoresDialog(i32 row, i32 score) {
-  if (row > 9) return;
-  RecordMenuCall(CallShowHighScoresDialog);
-  MenuStandInCalls.highScoresRow = row;
-  MenuStandInCalls.highScoresScore = score;
-  if (row >= 0 && MenuStandInCalls.enteredName[0] != '\0') SetEnteredPlayerName(MenuStandInCalls.enteredName);
-}
-i32 ShowAboutDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowAboutDialog);
-  return 1;
-}
-i32 ShowSendScoreDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowSendScoreDialog);
-  return MenuStandInCalls.sendScoreAnswer;
-}
-
-// ---- Enemy side: no score is kept and no shield is drained -------------------------------
-
-void AddScore(u32) {}
-void RefreshInfoPanels() {}
-void DrainShield(f32, u32) {}
