@@ -21,6 +21,7 @@
 #include "table/Flipper.h"
 #include "table/Nudge.h"
 #include "table/GameState.h"
+#include "table/Score.h"
 #include "shell/UiScreenFlags.h"
 #include "ui/SaveData.h"
 

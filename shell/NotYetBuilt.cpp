@@ -2,12 +2,9 @@
 // loaders report success and queries report "no".
 #include "shell/NotYetBuilt.h"
 
-#include "graphics/SpriteFile.h"
-#include "graphics/SpriteInstance.h"
 #include "shell/UiScreenFlags.h"
-#include "table/Flipper.h"
 #include "table/GameState.h"
-#include "ui/PictureMenus.h"
+#include "table/TableElement.h"
 #include "ui/SaveData.h"
 
 // Game flow.
@@ -16,24 +13,14 @@ void EnterIdleState() {}
 void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
-void FrameTimersTick() {}
-void HideInfoPanels() {}
 
-// Table assets.
-// Of the table's assets only the title prompt, which the title picture shows, and the menu
-// pictures; the stand-in reports success also when they are missing.
-i32 LoadTableAssets() {
-  BuildFlipperKeyPhaseSets();
-  if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
-    SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
-  }
-  LoadMenuPictures();
-  return 1;
-}
-i32 LoadLevelBackground(i32) { return 1; }
-void WarmUpPlayfield() {}
-
-// Enemy shots and effects.
+// Enemy shots, effects and bonus capsules.
+i32 InitProjectiles() { return 1; }
+i32 InitEffects() { return 1; }
+i32 InitBonusDrops() { return 1; }
+void UpdateEffects() {}
+void UpdateProjectiles() {}
+void UpdateBonusDrops() {}
 Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
@@ -71,6 +58,10 @@ void NewGame() {
   Stage = 1;
   SubLevel = 0;
   BallsLeft = 4;
+  // The displays open over the fresh game and the gauges count up to the shields.
+  for (f32& energy : ShieldEnergy) energy = FullShieldEnergy;
+  CopyElementsFromTemplate();
+  ResetDisplaysAndGauges();
 }
 i32 ContinueGame() {
   RecordMenuCall(CallContinueGame);
@@ -85,7 +76,6 @@ void EndGame(i32 won) {
   RecordMenuCall(CallEndGame);
   MenuStandInCalls.endGameWon = won;
 }
-void ResetBonusTimers() { RecordMenuCall(CallResetBonusTimers); }
 
 void ShowOptionsDialog(u32 allowModeChange) {
   RecordMenuCall(CallShowOptionsDialog);
@@ -108,10 +98,8 @@ i32 ShowSendScoreDialog(platform::WindowHandle) {
   return MenuStandInCalls.sendScoreAnswer;
 }
 
-// ---- Enemy side: no score is kept, no shot flies and no hit lands ----------------------
+// ---- Enemy side: no shot flies and no hit lands ----------------------
 
-void AddScore(u32) {}
-void RefreshInfoPanels() {}
 i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
 i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
   if (rebound != nullptr) *rebound = 4.0f;

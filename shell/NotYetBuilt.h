@@ -15,17 +15,15 @@ void EnterIdleState();
 void BallDrained(i32 ball);
 u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
 void BallRulesTick(BodyState* balls);
-void FrameTimersTick();
-void HideInfoPanels();
 
-// ---- Table assets ------------------------------------------------------------------------
+// ---- Enemy shots, effects and bonus capsules ----------------------------------------------
 
-inline constexpr const char* TitlePromptSpriteName = "RES\\ANIM\\FM_02.IMG";
-i32 LoadTableAssets();
-i32 LoadLevelBackground(i32 background);
-void WarmUpPlayfield();
-
-// ---- Enemy shots and effects ------------------------------------------------------------
+i32 InitProjectiles();
+i32 InitEffects();
+i32 InitBonusDrops();
+void UpdateEffects();
+void UpdateProjectiles();
+void UpdateBonusDrops();
 
 inline constexpr i32 ProjectileCount = 50;
 struct Projectile {
@@ -51,7 +49,6 @@ void NewGame();
 i32 ContinueGame();
 i32 StartAtStage(i32 stage);
 void EndGame(i32 won);
-void ResetBonusTimers();
 
 void ShowOptionsDialog(u32 allowModeChange);
 void ShowHighScoresDialog(i32 row, i32 score);
@@ -63,7 +60,6 @@ enum MenuStandInCall : u32 {
   CallContinueGame,
   CallStartAtStage,
   CallEndGame,
-  CallResetBonusTimers,
   CallShowOptionsDialog,
   CallShowHighScoresDialog,
   CallShowAboutDialog,
@@ -92,8 +88,6 @@ void ResetMenuStandIns();
 
 // ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
 
-void AddScore(u32 points);
-void RefreshInfoPanels();
 // Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
 i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
 // A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.

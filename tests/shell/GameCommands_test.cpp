@@ -110,8 +110,10 @@ TEST_F(GameCommands, ANewGameAtAMissionStartsThatStageAfterTheFreshGame) {
     AttractMode = 1;
     GameEnded = 1;
     MainMenuShown = 1;
+    for (u32& timer : BonusTimers) timer = 0;
     Command(CommandNewGameAtMission, m);
-    EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallResetBonusTimers, CallStartAtStage}));
+    EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallStartAtStage}));
+    EXPECT_EQ(BonusTimers[BallSaverTimer], BonusTimerStartMs[BallSaverTimer]) << "the bonus timers start afresh";
     EXPECT_EQ(MenuStandInCalls.startStage, m + 1);
     EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
     EXPECT_EQ(Stage, m + 1);
@@ -129,8 +131,10 @@ TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
   SaveGameToContinue();
   StoredCheckpoint.Skill = 2;
   GameSettings[SettingSkill] = 0;
+  for (u32& timer : BonusTimers) timer = 0;
   Command(CommandContinueGame);
-  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallResetBonusTimers, CallContinueGame}));
+  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallContinueGame}));
+  EXPECT_EQ(BonusTimers[LeftSlingTimer], BonusTimerStartMs[LeftSlingTimer]) << "the bonus timers start afresh";
   EXPECT_EQ(Level, 7);
   EXPECT_EQ(Stage, 3);
   EXPECT_EQ(SubLevel, 2);
