@@ -14,17 +14,6 @@ void BallDrained(i32) {}
 u32 UpdateDrainTimer(i32) { return 0; }
 void BallRulesTick(BodyState*) {}
 
-// Enemy shots, effects and bonus capsules.
-i32 InitProjectiles() { return 1; }
-i32 InitEffects() { return 1; }
-i32 InitBonusDrops() { return 1; }
-void UpdateEffects() {}
-void UpdateProjectiles() {}
-void UpdateBonusDrops() {}
-Projectile Projectiles[ProjectileCount];
-void DestroyProjectile(i32, i32) {}
-void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
-
 // ---- Menus and commands ----------------------------------------------------------------
 
 MenuStandInRecord MenuStandInCalls;
@@ -72,13 +61,4 @@ i32 StartAtStage(i32 stage) {
 void EndGame(i32 won) {
   RecordMenuCall(CallEndGame);
   MenuStandInCalls.endGameWon = won;
-}
-
-// ---- Enemy side: no shot flies and no hit lands ----------------------------------------
-
-i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
-i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
-  if (rebound != nullptr) *rebound = 4.0f;
-  if (points != nullptr) *points = 0;
-  return 0;
 }

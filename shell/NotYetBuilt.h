@@ -16,28 +16,6 @@ void BallDrained(i32 ball);
 u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
 void BallRulesTick(BodyState* balls);
 
-// ---- Enemy shots, effects and bonus capsules ----------------------------------------------
-
-i32 InitProjectiles();
-i32 InitEffects();
-i32 InitBonusDrops();
-void UpdateEffects();
-void UpdateProjectiles();
-void UpdateBonusDrops();
-
-inline constexpr i32 ProjectileCount = 50;
-struct Projectile {
-  u32 active;
-  f32 y;
-  i32 flipperZone;
-  u32 battedBack;
-  u32 side;  // the flipper it aims at: 0, 1 the lower pair's sides, 2, 3 the upper flippers
-};
-extern Projectile Projectiles[ProjectileCount];
-void DestroyProjectile(i32 shot, i32 withEffect);
-void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
-
-
 // ---- Menus and commands ------------------------------------------------------------------
 // The game flow the commands start and end games with. Each
 // stand-in records its calls (in MenuStandInCalls) so the command tests can check them.
@@ -65,10 +43,3 @@ struct MenuStandInRecord {
 };
 extern MenuStandInRecord MenuStandInCalls;
 void ResetMenuStandIns();
-
-// ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
-
-// Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
-i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
-// A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.
-i32 HitUnit(i32 unit, i32 ball, f32 hx, f32 hy, f32 damage, f32* rebound, u32* points);
