@@ -1,9 +1,12 @@
 // The generated level script compiles without an ignored line into six stages on the
 // backgrounds 0..5, the sixth the endless loop, and places every live unit type and every
-// boss the way the boss rules need them.
+// boss the way the boss rules need them; played by the enemies tool with every unit hit on
+// a timer, every level ends with its ships destroyed and every attacking kind firing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,6 +191,35 @@ TEST_F(LevelScriptData, TheFirstLevelIsTheGentlestAndTheTuningGrows) {
   }
   EXPECT_LT(first.run.enemyAttack, Levels[levels.back()].run.enemyAttack);
   EXPECT_LT(first.run.enemyDefence, Levels[levels.back()].run.enemyDefence);
+}
+
+// The enemy side played whole by ov2tool, each unit hit at its centre on a timer once its
+// grace after arriving has passed: the soft and the hard cadence.
+TEST_F(LevelScriptData, EveryAttackingKindFiresBeforeTheTimedHitsDestroyIt) {
+  const std::string levels = std::to_string(PlayedLevels().size() + 1);
+  for (const char* cadence : {"--skill 0 --hit-every 250", "--skill 2 --hit-every 3000"}) {
+    SCOPED_TRACE(cadence);
+    const std::string command =
+        "'" + std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool' enemies run '" + GameArchivePath() + "' " + cadence + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    // Every attacking kind a level shows has fired at least once there.
+    const std::regex fired(R"(level=(\d+) .* fired=\{([^}]*)\})");
+    u32 lines = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), fired); it != std::sregex_iterator(); ++it) {
+      ++lines;
+      const std::string kinds = (*it)[2];
+      EXPECT_EQ(std::regex_search(kinds, std::regex(R"((^|,)\d+:0(,|$))")), false) << "level " << (*it)[1] << ": " << kinds;
+    }
+    EXPECT_EQ(std::to_string(lines), levels);
+    EXPECT_NE(out.find("levels_ended=" + levels + "/" + levels + " destroyed_eq_spawned=" + levels + "/" + levels), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" silent_attackers=0 slots_left=0\n"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

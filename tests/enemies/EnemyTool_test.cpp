@@ -57,8 +57,9 @@ std::vector<u8> ShipSprite() {
 
 class EnemyTool : public RunFolder {
  protected:
-  // An archive of the index, level 0 (empty), level 1 and the ship.
-  void WriteArchive(const std::string& level1) {
+  // An archive of the index, level 0 (empty), level 1 and the ship; with shots, also the
+  // first ship's shot, so that the ship counts as an attacker.
+  void WriteArchive(const std::string& level1, bool shots = false) {
     const std::string index = "LEVEL RES\\L0.SCT\nLEVEL RES\\L1.SCT\nNAME \"One\"\nENDTIME 500\n";
     const std::string level0 = "ACTIONS\nENDLEVEL\n";
     const std::vector<u8> ship = ShipSprite();
@@ -68,8 +69,9 @@ class EnemyTool : public RunFolder {
         {"RES\\L0.SCC", text(level0), static_cast<u32>(level0.size())},
         {"RES\\L1.SCC", text(level1), static_cast<u32>(level1.size())},
         {"RES\\ANIM\\SSHIPS\\S_CRABBY.IMG", ship.data(), static_cast<u32>(ship.size())},
+        {"RES\\ANIM\\SHOTS\\A_MAGENT.IMG", ship.data(), static_cast<u32>(ship.size())},
     };
-    ASSERT_EQ(WriteArchiveFile("TEST.DAT", entries, 4), 1);
+    ASSERT_EQ(WriteArchiveFile("TEST.DAT", entries, shots ? 5 : 4), 1);
   }
   int Run(const std::string& arguments) {
     return std::system(("'" + kTool + "' enemies run TEST.DAT " + arguments + " > out.txt 2> err.txt").c_str());
@@ -131,7 +133,7 @@ TEST_F(EnemyTool, FailsWhenALevelDoesNotEndOrASpawnFellBack) {
 }
 
 TEST_F(EnemyTool, TimedHitsDestroyEveryUnitAndTheLevelEnds) {
-  WriteArchive("ACTIONS\nPATHTIME 2\nADDUNIT 0 0 500 600\nADDUNIT 0 1 300 600\nWAIT 1\nLOOP 0\nWAIT 0.1\nENDLOOP\nENDLEVEL\n");
+  WriteArchive("ACTIONS\nPATHTIME 2\nADDUNIT 0 0 500 600\nADDUNIT 0 1 300 600\nWAIT 1\nLOOP 100\nFIRE 0\nFIRE 1\nWAIT 0.1\nENDLOOP 0 1\nENDLEVEL\n");
   ASSERT_EQ(Run("--level 1 --skill 0 --hit-every 250"), 0) << ReadText("err.txt");
   EXPECT_EQ(LastLine(), "levels_ended=1/1 destroyed_eq_spawned=1/1 max_capsules=0 silent_attackers=0 slots_left=0");
   const std::string out = ReadText("out.txt");
@@ -144,6 +146,44 @@ TEST_F(EnemyTool, TimedHitsDestroyEveryUnitAndTheLevelEnds) {
   EXPECT_NE(ReadText("err.txt").find("did not end"), std::string::npos) << ReadText("err.txt");
   EXPECT_NE(Run("--level 7 --hit-every 250"), 0);
   EXPECT_NE(ReadText("err.txt").find("not compiled"), std::string::npos) << ReadText("err.txt");
+}
+
+// The timed hits spare a ship until a grace time after it arrives: a ship that fires in
+// that window passes, one that waits past it is destroyed silent and fails the run.
+TEST_F(EnemyTool, TimedHitsWaitForTheShipsAttackWindow) {
+  struct Case {
+    const char* name;
+    const char* wait;  // between the arrival and the first shot
+    const char* grace;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"fires as soon as it is in place", "0.2", "", true},
+      {"fires only after a long wait", "5", "", false},
+      {"the same with a longer grace", "5", "--grace 10000", true},
+      {"no grace: destroyed during its fly-in", "0.2", "--grace 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // In the loop from the start, so that every hit counts in full.
+    WriteArchive(std::string("ACTIONS\nPATHTIME 2\nADDUNIT 0 0 500 600\nLOOP 100\nWAIT ") + c.wait +
+                     "\nFIREFAST 0\nWAIT 0.5\nENDLOOP 0\nENDLEVEL\n",
+                 true);
+    const int status = Run(std::string("--level 1 --skill 0 --hit-every 250 ") + c.grace);
+    const std::string out = ReadText("out.txt");
+    EXPECT_NE(out.find("level=1 spawned=1 destroyed=1 kills=1 "), std::string::npos) << out;
+    if (c.passes) {
+      EXPECT_EQ(status, 0) << ReadText("err.txt");
+      EXPECT_EQ(out.find("fired={0:0}"), std::string::npos) << out;
+      EXPECT_EQ(LastLine(), "levels_ended=1/1 destroyed_eq_spawned=1/1 max_capsules=0 silent_attackers=0 slots_left=0");
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(out.find("fired={0:0} max_capsules=0 attacking_types=1 silent_attackers=1"), std::string::npos) << out;
+      EXPECT_NE(ReadText("err.txt").find("1 attacking types never fired"), std::string::npos) << ReadText("err.txt");
+    }
+  }
+  EXPECT_NE(Run("--level 1 --grace -1 --hit-every 250"), 0);
+  EXPECT_NE(ReadText("err.txt").find("usage"), std::string::npos) << ReadText("err.txt");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // what the units do, one JSON line per tick, then a summary line. With --hit-every it plays
 // the enemy side whole instead: every live unit is hit at its centre at that interval, the
 // shots fly and ride their bodies, effects play and capsules drift, over one level or every
-// level of the archive, with a summary per level and a verdict line.
+// level of the archive, with a summary per level and a verdict line. A unit is spared the
+// timed hits until a grace time after it first comes to rest at its place (the same for
+// every unit): a formation gets its first attack window, as a player would see it, and a
+// ship that lets the window pass without firing is destroyed and counted silent.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +37,7 @@ namespace {
 
 constexpr char Usage[] =
     "ov2tool enemies run ARCHIVE --level N [--skill K] [--frame-ms 17] --ms T\n"
-    "       ov2tool enemies run ARCHIVE [--level N] [--skill K] [--frame-ms 17] [--ms T] --hit-every MS";
+    "       ov2tool enemies run ARCHIVE [--level N] [--skill K] [--frame-ms 17] [--ms T] [--grace 2000] --hit-every MS";
 
 bool ParseNumber(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -73,6 +76,7 @@ void PrintTick(u32 ms) {
 // ---- The whole enemy side, hit on a timer ----------------------------------------------
 
 constexpr u32 DefaultLevelLimitMs = 1200000;
+constexpr u32 DefaultGraceMs = 2000;
 constexpr u32 AfterEndMs = 10000;
 constexpr f32 TimedHitDamage = 10.0f;
 constexpr f64 SubStepMsOfTool = 6.6;
@@ -163,7 +167,18 @@ struct LevelVerdict {
   u32 slotsLeft;
 };
 
-LevelVerdict PlayOneLevel(i32 level, i32 skill, u32 frameMs, u32 limitMs, u32 hitEvery) {
+// The tool's timed-hit schedule: the interval and the grace after a unit's arrival.
+struct HitSchedule {
+  u32 everyMs;
+  u32 graceMs;
+};
+
+// A unit has arrived once it is live, no longer on its timed move and done with its fly-in.
+bool HasArrived(const UnitRecord* unit) {
+  return IsLiveUnit(unit) && unit->state != UnitMoving && unit->flyInLeft <= 0.0f;
+}
+
+LevelVerdict PlayOneLevel(i32 level, i32 skill, u32 frameMs, u32 limitMs, HitSchedule hits) {
   LevelVerdict verdict{};
   Tally = LevelTally{};
   ActivateLevel(level, skill);
@@ -172,6 +187,9 @@ LevelVerdict PlayOneLevel(i32 level, i32 skill, u32 frameMs, u32 limitMs, u32 hi
   ClearProjectiles();
   ClearBonusDrops();
   bool wasDestructible[UnitCount] = {};
+  bool wasLive[UnitCount] = {};
+  i64 arrivedMs[UnitCount];
+  for (i64& a : arrivedMs) a = -1;
   bool present[UnitTemplateCount] = {};
   u32 spawned = 0;
   u32 destroyed = 0;
@@ -183,16 +201,23 @@ LevelVerdict PlayOneLevel(i32 level, i32 skill, u32 frameMs, u32 limitMs, u32 hi
   while (ms < limitMs && afterEnd < AfterEndMs) {
     StepFrame(frameMs, &subStepClock);
     ms += frameMs;
+    for (i32 u = 0; u < UnitCount; ++u) {
+      // A unit that comes alive (spawned or restored) has to arrive again.
+      const bool live = IsLiveUnit(&Units[u]);
+      if (live && !wasLive[u]) arrivedMs[u] = -1;
+      wasLive[u] = live;
+      if (arrivedMs[u] < 0 && HasArrived(&Units[u])) arrivedMs[u] = ms;
+    }
     if (endMs >= 0) {
       afterEnd += frameMs;
     } else if (CheckLevelEnd()) {
       endMs = ms;
     }
     sinceHit += frameMs;
-    if (sinceHit >= hitEvery && endMs < 0) {
+    if (sinceHit >= hits.everyMs && endMs < 0) {
       sinceHit = 0;
       for (i32 u = 0; u < UnitCount; ++u) {
-        if (!IsLiveUnit(&Units[u])) continue;
+        if (!IsLiveUnit(&Units[u]) || arrivedMs[u] < 0 || ms - arrivedMs[u] < hits.graceMs) continue;
         f32 rebound = 0.0f;
         u32 points = 0;
         HitUnit(u, -1, Units[u].x + Units[u].displayX, Units[u].y + Units[u].displayY, TimedHitDamage, &rebound, &points);
@@ -228,12 +253,21 @@ LevelVerdict PlayOneLevel(i32 level, i32 skill, u32 frameMs, u32 limitMs, u32 hi
   PrintCounts("shots", Tally.shots, ProjectileTypeCount);
   PrintCounts("drains", Tally.drains, 4);
   PrintCounts("capsules", Tally.capsules, BonusKindCount);
+  // Shots by the type of unit that fired them, every attacking type present listed.
+  std::printf(" fired={");
+  bool first = true;
+  for (i32 t = 0; t < UnitTemplateCount; ++t) {
+    if (!present[t]) continue;
+    std::printf("%s%d:%u", first ? "" : ",", t, Tally.firedByType[t]);
+    first = false;
+  }
+  std::printf("}");
   std::printf(" max_capsules=%d attacking_types=%u silent_attackers=%u level_end_ms=%lld slots_left=%u\n", verdict.maxCapsules,
               attackers, verdict.silentAttackers, static_cast<long long>(endMs), verdict.slotsLeft);
   return verdict;
 }
 
-int PlayEnemySide(i32 onlyLevel, i32 skill, u32 frameMs, u32 limitMs, u32 hitEvery) {
+int PlayEnemySide(i32 onlyLevel, i32 skill, u32 frameMs, u32 limitMs, HitSchedule hits) {
   ResetPhysicsConstants();
   LoadPhysicsConstants();
   ResetFlippers();
@@ -252,7 +286,7 @@ int PlayEnemySide(i32 onlyLevel, i32 skill, u32 frameMs, u32 limitMs, u32 hitEve
       EnemyEventHook = nullptr;
       return ToolFail("level %d was not compiled", level);
     }
-    const LevelVerdict v = PlayOneLevel(level, skill, frameMs, limitMs, hitEvery);
+    const LevelVerdict v = PlayOneLevel(level, skill, frameMs, limitMs, hits);
     ++levels;
     ended += v.ended ? 1u : 0u;
     destroyedAll += v.allDestroyed ? 1u : 0u;
@@ -277,7 +311,7 @@ int PlayEnemySide(i32 onlyLevel, i32 skill, u32 frameMs, u32 limitMs, u32 hitEve
 int RunEnemies(int argc, char** argv) {
   if (argc < 3 || std::strcmp(argv[1], "run") != 0) return ToolFail("usage: %s", Usage);
   const char* archive = argv[2];
-  long level = -1, skill = 2, frameMs = 17, totalMs = -1, hitEvery = -1;
+  long level = -1, skill = 2, frameMs = 17, totalMs = -1, hitEvery = -1, graceMs = DefaultGraceMs;
   for (int i = 3; i < argc; ++i) {
     long* target = nullptr;
     long low = 0, high = 0;
@@ -291,6 +325,8 @@ int RunEnemies(int argc, char** argv) {
       target = &totalMs, low = 0, high = 100000000;
     } else if (std::strcmp(argv[i], "--hit-every") == 0) {
       target = &hitEvery, low = 1, high = 100000000;
+    } else if (std::strcmp(argv[i], "--grace") == 0) {
+      target = &graceMs, low = 0, high = 100000000;
     }
     if (target == nullptr || i + 1 >= argc || !ParseNumber(argv[i + 1], low, high, target)) return ToolFail("usage: %s", Usage);
     ++i;
@@ -313,7 +349,8 @@ int RunEnemies(int argc, char** argv) {
   InitUnitTypes();
   if (hitEvery > 0) {
     const int result = PlayEnemySide(static_cast<i32>(level), static_cast<i32>(skill), static_cast<u32>(frameMs),
-                                     totalMs < 0 ? DefaultLevelLimitMs : static_cast<u32>(totalMs), static_cast<u32>(hitEvery));
+                                     totalMs < 0 ? DefaultLevelLimitMs : static_cast<u32>(totalMs),
+                                     HitSchedule{static_cast<u32>(hitEvery), static_cast<u32>(graceMs)});
     FreeCustomSequences();
     return result;
   }
