@@ -46,9 +46,11 @@ struct DisplayState {
   u32* presentedPixels;  // the last presented frame, width x height
   PaletteEntry palette[256];
   u32 lookup[256];
+  u32 representDeferred;  // a re-present the gate held back
 };
 
 DisplayState Display;
+RepresentGateFn RepresentGate = nullptr;
 
 void SetDefaultPalette() {
   std::memset(Display.palette, 0, sizeof Display.palette);
@@ -108,7 +110,12 @@ void ResetDisplayState() {
 }
 
 void RepresentLastFrame() {
-  if (Display.modeSet && Display.presented) PresentFront();
+  if (!Display.modeSet || !Display.presented) return;
+  if (RepresentGate != nullptr && RepresentGate()) {
+    Display.representDeferred = 1;
+    return;
+  }
+  PresentFront();
 }
 
 void MarkDisplayLost() {
@@ -116,6 +123,14 @@ void MarkDisplayLost() {
 }
 
 }  // namespace internal
+
+void SetRepresentGate(RepresentGateFn gate) { RepresentGate = gate; }
+
+void PresentDeferredFrame() {
+  if (!Display.representDeferred) return;
+  Display.representDeferred = 0;
+  internal::RepresentLastFrame();
+}
 
 u32 BytesPerPixelOf(u32 pixelMode) {
   switch (pixelMode) {

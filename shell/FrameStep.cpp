@@ -15,9 +15,11 @@
 #include "shell/MainWindow.h"
 #include "shell/PlayerControls.h"
 #include "table/BallCollision.h"
+#include "table/BallRules.h"
 #include "table/BodyPhysics.h"
 #include "table/ComPlayer.h"
 #include "table/Flipper.h"
+#include "table/GameFlow.h"
 #include "table/Nudge.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
@@ -73,6 +75,7 @@ i32 RunMessageLoop() {
 
 i32 RunIdleStep() {
   if (IsLevelLoadBusy()) return 0;
+  RunDeferredLoaderWork();
   if (FirstIdleTurn) {
     FirstIdleTurn = 0;
     StartupPending = 0;
@@ -125,13 +128,19 @@ void RunPlayFrame() {
   ReadPlayerControls();
   if (AttractMode) ComFlipperTick(0);
   UpdateNudge();
-  for (i32 ball = 0; ball < BallCount; ++ball) {
+  // A drain or a level change that hands the table to the level loader ends the frame at
+  // once: from then on the loader owns the flippers, the elements and the screen.
+  for (u32 ball = 0; ball < static_cast<u32>(BallCount); ++ball) {
     if (UpdateDrainTimer(ball)) BallDrained(ball);
+    if (IsLevelLoadBusy()) return;
   }
   const SubStepPlan plan = PlanSubSteps(&GameClock, LastPresentOk);
   u32 moved = 0;
   if (PlayDelayMs == 0 && GameEnded == 0) {
-    for (i32 step = 0; step < plan.subSteps; ++step) RunPhysicsSubStep();
+    for (i32 step = 0; step < plan.subSteps; ++step) {
+      RunPhysicsSubStep();
+      if (IsLevelLoadBusy()) return;
+    }
     moved = 1;
   } else if (GameEnded) {
     StepFlippers(0, 0, FlipperStepArgument);

@@ -6,6 +6,7 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "table/ConstantsFile.h"
+#include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"

@@ -3,12 +3,18 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/Display.h"
+
 std::atomic<u32> LevelLoadBusy{0};
+u32 RefuseLoaderThreads;
 
 namespace {
 
 std::thread LoaderThread;
 thread_local u32 OnLoaderThread;
+
+// The window's own re-presents wait while the loader owns the frame buffers.
+u32 MainThreadMustLeaveBuffers() { return IsLevelLoadBusy() && !IsLevelLoaderThread() ? 1u : 0u; }
 
 void RunLoader(LevelLoadJob job) {
   OnLoaderThread = 1;
@@ -26,13 +32,18 @@ i32 StartLevelLoadThread(LevelLoadJob job) {
   if (job == nullptr || IsLevelLoadBusy()) return 0;
   // A loader that has finished is joined before the next one starts.
   if (LoaderThread.joinable()) LoaderThread.join();
+  platform::SetRepresentGate(MainThreadMustLeaveBuffers);
   LevelLoadBusy.store(1, std::memory_order_release);
-  try {
-    LoaderThread = std::thread(RunLoader, job);
-  } catch (const std::system_error&) {
-    LevelLoadBusy.store(0, std::memory_order_release);
-    return 0;
+  if (!RefuseLoaderThreads) {
+    try {
+      LoaderThread = std::thread(RunLoader, job);
+      return 1;
+    } catch (const std::system_error&) {
+    }
   }
+  // No thread: the level is loaded all the same, here and now.
+  RunLoader(job);
+  OnLoaderThread = 0;
   return 1;
 }
 

@@ -11,11 +11,6 @@
 #include "ui/SaveData.h"
 
 // Game flow.
-void ResetTableForNewGame() {}
-void EnterIdleState() {}
-void BallDrained(i32) {}
-u32 UpdateDrainTimer(i32) { return 0; }
-void BallRulesTick(BodyState*) {}
 void FrameTimersTick() {}
 void HideInfoPanels() {}
 
@@ -43,6 +38,55 @@ void ShowDummyDialog() {}
 const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
 const u32 GameAcceleratorCount = 1;
 
+// ---- Table III (until its branch lands) ------------------------------------------------
+
+void ResetBonusTimers() {
+  for (i32 t = 0; t < BonusTimerCount; ++t) BonusTimers[t] = BonusTimerStartMs[t];
+}
+void ExtendBonusTimers() {}
+void CollectBonus() {}
+void UpdateShieldGauges() {}
+void HitElement(i32) {}
+void RedrawElement(i32, u32, u32) {}
+void ResetDisplaysAndGauges() {}
+void HideAllFloatingTexts() {}
+i32 ReloadElementAnimations() { return 1; }
+i32 ReloadFlipperAnimations() { return 1; }
+void ComposeTableBackground() {}
+i32 IsUsableBackground(i32 n) { return n >= 0 && n < 6 ? 1 : 0; }
+
+// ---- Enemy shots, effects and capsules ------------------------------------------------
+
+StandInCapsuleQueue StandInCapsules;
+
+void CollideProjectiles() {}
+i32 CollideReturnedProjectiles() { return 0; }
+void UpdateUnitContacts() {}
+i32 DestroyProjectilesNear(f32, f32) { return 0; }
+i32 CollideBallWithProjectiles(u32) { return 0; }
+i32 CollectBonusDropAt(f32, f32, i32* kind, f32* value, i32* screenX, i32* screenY) {
+  if (StandInCapsules.count == 0) return 0;
+  const StandInCapsule taken = StandInCapsules.capsules[0];
+  for (u32 i = 1; i < StandInCapsules.count; ++i) StandInCapsules.capsules[i - 1] = StandInCapsules.capsules[i];
+  StandInCapsules.count -= 1;
+  *kind = taken.kind;
+  *value = taken.value;
+  *screenX = 0;
+  *screenY = 0;
+  return 1;
+}
+i32 QueueUnitDamage(i32, f32, i32) {
+  StandInCapsules.queuedUnits += 1;
+  return 0;
+}
+i32 HitTestUnit(f32, f32, f32*, f32*, i32) { return 0; }
+void ClearFreezeDrops() {}
+void ClearBonusDrops() {}
+void ResetDropHistory() {}
+void ClearProjectiles() {}
+void DestroyAllProjectiles() {}
+void ClearEffects() {}
+
 // ---- Menus and commands ----------------------------------------------------------------
 
 MenuStandInRecord MenuStandInCalls;
@@ -57,38 +101,7 @@ void RecordMenuCall(MenuStandInCall call) {
 void ResetMenuStandIns() {
   MenuStandInCalls = MenuStandInRecord{};
   MenuStandInCalls.sendScoreAnswer = 2;
-  ResumedGame = 0;
-  Level = 0;
-  Stage = 0;
-  SubLevel = 0;
-  Score = 0;
-  PendingBonus = 0;
 }
-
-void NewGame() {
-  RecordMenuCall(CallNewGame);
-  MenuStandInCalls.mainMenuAtNewGame = MainMenuShown;
-  // A fresh game: stage 1, four spare balls.
-  Score = 0;
-  PendingBonus = 0;
-  Stage = 1;
-  SubLevel = 0;
-  BallsLeft = 4;
-}
-i32 ContinueGame() {
-  RecordMenuCall(CallContinueGame);
-  return 1;
-}
-i32 StartAtStage(i32 stage) {
-  RecordMenuCall(CallStartAtStage);
-  MenuStandInCalls.startStage = stage;
-  return 1;
-}
-void EndGame(i32 won) {
-  RecordMenuCall(CallEndGame);
-  MenuStandInCalls.endGameWon = won;
-}
-void ResetBonusTimers() { RecordMenuCall(CallResetBonusTimers); }
 
 void ShowOptionsDialog(u32 allowModeChange) {
   RecordMenuCall(CallShowOptionsDialog);

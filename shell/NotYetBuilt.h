@@ -10,11 +10,6 @@
 
 // ---- Game state and game flow ----------------------------------------------------------
 
-void ResetTableForNewGame();
-void EnterIdleState();
-void BallDrained(i32 ball);
-u32 UpdateDrainTimer(i32 ball);  // 1 when the ball has drained
-void BallRulesTick(BodyState* balls);
 void FrameTimersTick();
 void HideInfoPanels();
 
@@ -47,15 +42,58 @@ void ShowDummyDialog();
 extern const platform::Accelerator GameAccelerators[];
 extern const u32 GameAcceleratorCount;
 
-// ---- Menus and commands ------------------------------------------------------------------
-// The game flow the commands start and end games with, and the dialogs they open. Each
-// stand-in records its calls (in MenuStandInCalls) so the command tests can check them.
+// ---- Table III (until its branch lands) -------------------------------------------------
+// Score, shields and bonus timers, the table elements' operations, the floating texts and
+// the level loader's reloads. The bonus timers are kept (the commands' tests read them);
+// everything else does nothing.
 
-void NewGame();
-i32 ContinueGame();
-i32 StartAtStage(i32 stage);
-void EndGame(i32 won);
 void ResetBonusTimers();
+void ExtendBonusTimers();
+void CollectBonus();
+void UpdateShieldGauges();
+void HitElement(i32 e);
+void RedrawElement(i32 e, u32 force, u32 depthOnly);
+void ResetDisplaysAndGauges();
+void HideAllFloatingTexts();
+i32 ReloadElementAnimations();
+i32 ReloadFlipperAnimations();
+void ComposeTableBackground();
+i32 IsUsableBackground(i32 n);  // 0..5: the six stage backgrounds have pictures
+
+// ---- Enemy shots, effects and capsules: what the ball rules and the game flow call ------
+// No shot flies, no effect runs and no unit is hit; a capsule is collected only when a test
+// has put one in StandInCapsules.
+
+void CollideProjectiles();
+i32 CollideReturnedProjectiles();
+void UpdateUnitContacts();
+i32 DestroyProjectilesNear(f32 x, f32 y);
+i32 CollideBallWithProjectiles(u32 ball);
+i32 CollectBonusDropAt(f32 x, f32 y, i32* kind, f32* value, i32* screenX, i32* screenY);
+i32 QueueUnitDamage(i32 unit, f32 amount, i32 delayMs);
+i32 HitTestUnit(f32 hx, f32 hy, f32* cx, f32* cy, i32 unit);
+void ClearFreezeDrops();
+void ClearBonusDrops();
+void ResetDropHistory();
+void ClearProjectiles();
+void DestroyAllProjectiles();
+void ClearEffects();
+
+inline constexpr u32 StandInCapsuleCapacity = 8;
+struct StandInCapsule {
+  i32 kind;
+  f32 value;
+};
+struct StandInCapsuleQueue {
+  StandInCapsule capsules[StandInCapsuleCapacity];
+  u32 count;        // waiting to be collected, taken from the front
+  u32 queuedUnits;  // QueueUnitDamage calls
+};
+extern StandInCapsuleQueue StandInCapsules;
+
+// ---- Menus and commands ------------------------------------------------------------------
+// The dialogs the commands open. Each stand-in records its calls (in MenuStandInCalls) so
+// the command tests can check them.
 
 void ShowOptionsDialog(u32 allowModeChange);
 void ShowHighScoresDialog(i32 row, i32 score);
@@ -63,11 +101,6 @@ i32 ShowAboutDialog(platform::WindowHandle parent);
 i32 ShowSendScoreDialog(platform::WindowHandle parent);  // 1 Yes, 2 No
 
 enum MenuStandInCall : u32 {
-  CallNewGame,
-  CallContinueGame,
-  CallStartAtStage,
-  CallEndGame,
-  CallResetBonusTimers,
   CallShowOptionsDialog,
   CallShowHighScoresDialog,
   CallShowAboutDialog,
@@ -79,12 +112,9 @@ struct MenuStandInRecord {
   u32 count[MenuStandInCallKinds];
   u32 order[MenuStandInLogSize];  // the calls in order (the first MenuStandInLogSize)
   u32 orderCount;
-  i32 startStage;          // StartAtStage's argument
-  i32 endGameWon;          // EndGame's argument
   u32 optionsAllowMode;    // ShowOptionsDialog's argument
   i32 highScoresRow;       // ShowHighScoresDialog's arguments
   i32 highScoresScore;
-  u32 mainMenuAtNewGame;   // MainMenuShown when NewGame was called
   // What the dialogs answer: the options set RestartRequested, the high-score dialog's
   // entered name (empty: left as proposed), the send-score answer.
   u32 optionsRequestRestart;

@@ -1,6 +1,7 @@
 // The null back end.
 #include "platform/null/NullBackend.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -19,7 +20,6 @@ constexpr u32 MaxRestartArguments = 16;
 constexpr u32 NoTimeout = 0xFFFFFFFFu;
 
 struct NullState {
-  f64 clockMs;
   u32 stalledWaits;
   u32 windowOpen;
   u32 minimized;
@@ -53,6 +53,17 @@ struct NullState {
 
 NullState State;
 
+// The manual clock. The level loader's minimum-time sleep advances it from its own thread
+// while the main thread reads it, so it is atomic.
+std::atomic<f64> ClockMs{0.0};
+f64 Now() { return ClockMs.load(); }
+void SetNow(f64 ms) { ClockMs.store(ms); }
+void AddNow(f64 ms) {
+  f64 seen = ClockMs.load();
+  while (!ClockMs.compare_exchange_weak(seen, seen + ms)) {
+  }
+}
+
 void CopyText(char* out, const char* text) {
   std::strncpy(out, text ? text : "", TextCapacity - 1);
   out[TextCapacity - 1] = '\0';
@@ -75,7 +86,7 @@ void Deliver(const ScriptedEvent& e) {
 // The script is kept in order of time; events of the same time keep their order.
 void PumpEvents() {
   u32 taken = 0;
-  while (taken < State.scriptCount && State.script[taken].atMs <= State.clockMs) ++taken;
+  while (taken < State.scriptCount && State.script[taken].atMs <= Now()) ++taken;
   if (taken == 0) return;
   ScriptedEvent due[ScriptCapacity];
   std::memcpy(due, State.script, taken * sizeof(ScriptedEvent));
@@ -91,14 +102,14 @@ u32 WaitEvents(u32 timeoutMs) {
       ++State.stalledWaits;
       return 0;
     }
-    if (next > State.clockMs) State.clockMs = next;
+    if (next > Now()) SetNow(next);
     return 1;
   }
-  const f64 limit = State.clockMs + timeoutMs;
+  const f64 limit = Now() + timeoutMs;
   if (next >= 0.0 && next < limit) {
-    if (next > State.clockMs) State.clockMs = next;
+    if (next > Now()) SetNow(next);
   } else {
-    State.clockMs = limit;
+    SetNow(limit);
   }
   return 1;
 }
@@ -156,7 +167,7 @@ i32 ReadJoypad(u32 index, JoypadPosition* out) {
   if (index >= NullJoypadCount || !State.joypads[index].connected) return 0;
   NullJoypad& pad = State.joypads[index];
   const u32 read = pad.reads++;
-  State.clockMs += pad.readCostMs;
+  AddNow(pad.readCostMs);
   if (pad.failFromRead >= 0 && read >= static_cast<u32>(pad.failFromRead)) return 0;
   *out = pad.position;
   return 1;
@@ -205,8 +216,8 @@ const Backend Table = {
     .name = "null",
     .start = [] { return 1; },
     .stop = [] {},
-    .clockMs = [] { return State.clockMs; },
-    .sleepMs = [](u32 ms) { State.clockMs += ms; },
+    .clockMs = [] { return Now(); },
+    .sleepMs = [](u32 ms) { AddNow(ms); },
     .openWindow = OpenWindow,
     .closeWindow = CloseWindow,
     .minimizeWindow = Minimize,
@@ -252,6 +263,7 @@ void Install() {
   ResetPlatformState();
   MemFree(State.frame);
   std::memset(&State, 0, sizeof State);
+  SetNow(0.0);
   for (NullJoypad& pad : State.joypads) {
     pad.position = JoypadPosition{JoypadAxisCentre, JoypadAxisCentre, 0, JoypadPovCentred};
     pad.failFromRead = -1;
@@ -260,9 +272,9 @@ void Install() {
   StartPlatform();
 }
 
-void SetTimeMs(f64 ms) { State.clockMs = ms; }
-void AdvanceTimeMs(f64 ms) { State.clockMs += ms; }
-f64 TimeMs() { return State.clockMs; }
+void SetTimeMs(f64 ms) { SetNow(ms); }
+void AdvanceTimeMs(f64 ms) { AddNow(ms); }
+f64 TimeMs() { return Now(); }
 u32 StalledWaitCount() { return State.stalledWaits; }
 
 void KeyDown(u32 scanCode) {

@@ -122,6 +122,7 @@ TEST(FrameStep, TheBlendNeverChangesThePhysicsState) {
   StartToMainMenu(folder);
   MainMenuShown = 0;
   StartupPending = 0;
+  GameEnded = 0;  // the test archive has no levels: the game at start-up has ended
   Balls[0] = BallAt(300.0f, 400.0f, -1);
   Balls[1] = BallAt(600.0f, -40.0f, 4);
   std::memcpy(PreviousBalls, Balls, sizeof PreviousBalls);
@@ -145,6 +146,7 @@ TEST(FrameStep, WhileTheGameStartDelayRunsNothingMoves) {
   StartToMainMenu(folder);
   MainMenuShown = 0;
   StartupPending = 0;
+  GameEnded = 0;
   PlayDelayMs = 500;
   Balls[0] = BallAt(300.0f, 400.0f, -1);
   std::memset(PreviousBalls, 0, sizeof PreviousBalls);

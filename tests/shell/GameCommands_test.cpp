@@ -10,9 +10,12 @@
 #include "graphics/DisplayDevice.h"
 #include "platform/Window.h"
 #include "platform/null/NullBackend.h"
+#include "enemies/LevelScript.h"
 #include "shell/GameCommands.h"
+#include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
 #include "ui/PictureMenus.h"
@@ -29,6 +32,30 @@ std::vector<u32> Posted;
 platform::LResult RecordingProc(platform::WindowHandle, u32 message, WParam, LParam) {
   if (message == platform::WM_DESTROY) Posted.push_back(message);
   return 0;
+}
+
+// What the game flow was asked to do, in order.
+std::vector<u32> FlowCalls;
+u32 MainMenuAtNewGame;
+i32 StartStageAsked;
+i32 EndGameWon;
+void WatchFlow(GameFlowEvent event, i32 value) {
+  if (event == FlowNewGame) MainMenuAtNewGame = MainMenuShown;
+  if (event == FlowStartAtStage) StartStageAsked = value;
+  if (event == FlowEndGame) EndGameWon = value;
+  if (event == FlowNewGame || event == FlowContinueGame || event == FlowStartAtStage || event == FlowEndGame ||
+      event == FlowEnterIdleState) {
+    FlowCalls.push_back(event);
+  }
+}
+
+// Eighteen levels, three on each of the six stage backgrounds; each ends at once.
+void MakeSixStages() {
+  for (LevelRecord& level : Levels) InitLevelRecord(&level);
+  for (i32 i = 1; i <= 18; ++i) {
+    Levels[i].run.valid = 1;
+    Levels[i].background = (i - 1) / 3;
+  }
 }
 
 u32 OpenedPages;
@@ -48,12 +75,17 @@ class GameCommands : public ::testing::Test {
     std::memset(HighScoreTable, 0, sizeof HighScoreTable);
     ResetMenuStandIns();
     ResetPictureMenus();
+    MakeSixStages();
+    FlowCalls.clear();
+    GameFlowWatch = WatchFlow;
+    ResumedGame = Level = Stage = SubLevel = Score = PendingBonus = 0;
     SplashShown = 0;
     FullRedrawCountdown = 0;
     Pump();
     Posted.clear();
   }
   void TearDown() override {
+    GameFlowWatch = nullptr;
     SetSaveDataPath("QMPB_OV2.DAT");
     SetSiteAddress("");
     UrlOpener = nullptr;
@@ -64,6 +96,7 @@ class GameCommands : public ::testing::Test {
   }
   void Command(u32 id, LParam lParam = 0) {
     HandleGameCommand(MainWindow, platform::WM_COMMAND, id, lParam);
+    JoinLevelLoadThread();
     Pump();
   }
   u32 Calls(MenuStandInCall call) const { return MenuStandInCalls.count[call]; }
@@ -95,6 +128,7 @@ TEST_F(GameCommands, IdsOutsideTheTableAndInvalidStartsDoNothingAtAll) {
     SCOPED_TRACE(c.name);
     Command(c.id, c.lParam);
     EXPECT_EQ(MenuStandInCalls.orderCount, 0u);
+    EXPECT_TRUE(FlowCalls.empty());
     EXPECT_EQ(MainMenuShown, 1u);
     EXPECT_EQ(StartupPending, 1u);
     EXPECT_EQ(FullRedrawCountdown, 0);
@@ -106,16 +140,18 @@ TEST_F(GameCommands, IdsOutsideTheTableAndInvalidStartsDoNothingAtAll) {
 TEST_F(GameCommands, ANewGameAtAMissionStartsThatStageAfterTheFreshGame) {
   for (i32 m = 0; m < 6; ++m) {
     SCOPED_TRACE(m);
-    ResetMenuStandIns();
+    FlowCalls.clear();
     AttractMode = 1;
     GameEnded = 1;
     MainMenuShown = 1;
+    BonusTimers[BallSaverTimer] = 0;
     Command(CommandNewGameAtMission, m);
-    EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallResetBonusTimers, CallStartAtStage}));
-    EXPECT_EQ(MenuStandInCalls.startStage, m + 1);
-    EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
+    EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame, FlowStartAtStage}));
+    EXPECT_EQ(StartStageAsked, m + 1);
+    EXPECT_EQ(MainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
+    EXPECT_EQ(BonusTimers[BallSaverTimer], BonusTimerStartMs[BallSaverTimer]);
     EXPECT_EQ(Stage, m + 1);
-    EXPECT_EQ(Level, 1);
+    EXPECT_EQ(Level, 3 * m + 1) << "the first level of that stage's background";
     EXPECT_EQ(SubLevel, 1);
     EXPECT_EQ(ResumedGame, 1u);
     EXPECT_EQ(AttractMode, 0u) << "a demonstration game before does not carry over";
@@ -130,7 +166,7 @@ TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
   StoredCheckpoint.Skill = 2;
   GameSettings[SettingSkill] = 0;
   Command(CommandContinueGame);
-  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallResetBonusTimers, CallContinueGame}));
+  EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame, FlowContinueGame}));
   EXPECT_EQ(Level, 7);
   EXPECT_EQ(Stage, 3);
   EXPECT_EQ(SubLevel, 2);
@@ -142,8 +178,8 @@ TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
 
 TEST_F(GameCommands, TheDemonstrationGameLeavesTheMenuBeforeTheGameStarts) {
   Command(CommandAttractMode);
-  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame}));
-  EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 0u);
+  EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame}));
+  EXPECT_EQ(MainMenuAtNewGame, 0u);
   EXPECT_EQ(AttractMode, 1u);
   EXPECT_EQ(MainMenuShown, 0u);
 }
@@ -160,8 +196,8 @@ TEST_F(GameCommands, QuittingToTheMainMenuEndsTheGameAsLostAndOffersToContinueIt
   CurrentCheckpoint.Mission = 1;
   CurrentCheckpoint.SubLevel = 4;
   Command(CommandQuitToMainMenu);
-  EXPECT_EQ(Calls(CallEndGame), 1u);
-  EXPECT_EQ(MenuStandInCalls.endGameWon, 0);
+  EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowEndGame, FlowEnterIdleState}));
+  EXPECT_EQ(EndGameWon, 0);
   EXPECT_EQ(GameEnded, 1u);
   EXPECT_EQ(MainMenuShown, 1u);
   EXPECT_EQ(PauseMenuShown, 0u);

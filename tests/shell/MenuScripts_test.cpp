@@ -14,6 +14,7 @@
 #include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
+#include "table/GameFlow.h"
 #include "ui/SaveData.h"
 
 namespace {
@@ -33,6 +34,17 @@ void ClickAt(f64 ms, i32 x, i32 y) {
   platform::null::ScriptEvent({ms + 20, platform::null::ScriptMouseUp, 0, 0});
 }
 
+u32 NewGames;
+u32 StageStarts;
+i32 StageAsked;
+void WatchFlow(GameFlowEvent event, i32 value) {
+  if (event == FlowNewGame) ++NewGames;
+  if (event == FlowStartAtStage) {
+    ++StageStarts;
+    StageAsked = value;
+  }
+}
+
 std::vector<u32> SeenIds() {
   std::vector<u32> ids;
   for (const auto& s : Seen) {
@@ -49,9 +61,14 @@ class MenuScripts : public ::testing::Test {
     std::filesystem::copy_file(archive, folder_.File(DataArchiveName));
     ResetMenuStandIns();
     Seen.clear();
+    NewGames = StageStarts = 0;
     GameCommandWatch = Watch;
+    GameFlowWatch = WatchFlow;
   }
-  void TearDown() override { GameCommandWatch = nullptr; }
+  void TearDown() override {
+    GameCommandWatch = nullptr;
+    GameFlowWatch = nullptr;
+  }
   // Dismiss the title, NEW GAME, the hard skill, mission 1, PLAY (art positions at 1024).
   void ScriptStartOfAGame() {
     KeyAt(200, platform::ScanSpace);
@@ -79,9 +96,9 @@ TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   EXPECT_EQ(SelectGameShown, 0u);
   EXPECT_EQ(MainMenuShown, 0u);
   EXPECT_EQ(GameSettings[SettingSkill], 2);
-  EXPECT_EQ(MenuStandInCalls.count[CallNewGame], 1u);
-  EXPECT_EQ(MenuStandInCalls.count[CallStartAtStage], 1u);
-  EXPECT_EQ(MenuStandInCalls.startStage, 1);
+  EXPECT_EQ(NewGames, 1u);
+  EXPECT_EQ(StageStarts, 1u);
+  EXPECT_EQ(StageAsked, 1);
 
   // Esc during play, then Enter.
   RunLoopUntil(1800);
