@@ -1,11 +1,16 @@
-// One composed frame of play at 1024x768 in each pixel mode: 3 balls, 100 enemy units, 50
-// shots and 100 effect animations moving every frame over the table picture, on a chain of
-// two back buffers. The reference, measured in the same run, is a plain copy of the whole
-// frame in the same mode: a frame that repairs only what the sprites touched should cost a
-// fraction of it.
+// One composed frame of play at 1024x768 in each pixel mode, on a chain of two back
+// buffers, at two loads moving every frame over the table picture: the full load of 3
+// balls, 100 enemy units, 50 shots and 100 effect animations, and a light one of 3 balls,
+// 30 units, 20 shots and 10 effects. The reference, measured in the same run, is a plain
+// copy of the whole frame in the same mode. After the table the program prints one line
+// "compose/copy MODE LOAD RATIO" per mode and load, and last the worst ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/Memory.h"
@@ -78,10 +83,11 @@ void ComposeFrame(benchmark::State& state) {
       movers.push_back({index, (index * 97) % 1024, (index * 61) % 768, 1 + index % 5, 2 - index % 4});
     }
   };
+  const bool light = state.range(1) != 0;
   add(BallInstanceFirst, 3, 0);
-  add(UnitInstanceFirst, 100, 1);
-  add(ShotInstanceFirst, 50, 2);
-  add(EffectInstanceFirst, 100, 3);
+  add(UnitInstanceFirst, light ? 30 : 100, 1);
+  add(ShotInstanceFirst, light ? 20 : 50, 2);
+  add(EffectInstanceFirst, light ? 10 : 100, 3);
   std::vector<u8> buffers[2] = {std::vector<u8>(rowBytes * 768), std::vector<u8>(rowBytes * 768)};
   i32 back = 0;
   FullRedrawCountdown = 3;
@@ -118,7 +124,51 @@ void WholeFrameCopy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ComposeFrame)->DenseRange(PixelMode8, PixelMode32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ComposeFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(PixelMode8, PixelMode32, 1), {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(WholeFrameCopy)->DenseRange(PixelMode8, PixelMode32)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console table as usual, and each run's CPU time per iteration kept by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const char* modeNames[] = {"8", "15", "16", "24", "32"};
+  const char* loadNames[] = {"full", "light"};
+  double worst = 0;
+  bool any = false;
+  for (u32 mode = PixelMode8; mode <= PixelMode32; ++mode) {
+    const auto copy = reporter.times.find("WholeFrameCopy/" + std::to_string(mode));
+    if (copy == reporter.times.end() || copy->second <= 0) continue;
+    for (i32 load = 0; load < 2; ++load) {
+      const auto compose = reporter.times.find("ComposeFrame/" + std::to_string(mode) + "/" + std::to_string(load));
+      if (compose == reporter.times.end()) continue;
+      const double ratio = compose->second / copy->second;
+      std::printf("compose/copy %s %s %.2f\n", modeNames[mode], loadNames[load], ratio);
+      worst = std::max(worst, ratio);
+      any = true;
+    }
+  }
+  if (any) std::printf("worst compose/copy %.2f\n", worst);
+  return 0;
+}

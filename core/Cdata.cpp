@@ -61,7 +61,9 @@ u8 GetMixedKeyByte(u32 position, u32 key) {
 u8* LoadCdataFile(const char* name, u32* size) {
   GameFile file;
   if (OpenGameFile(name, "rb", &file) == 0) return nullptr;
-  const u32 fileSize = GetGameFileSize(&file);
+  // The size an archive entry claims is believed only when the entry lies inside its archive.
+  u64 readable = 0;
+  const u32 fileSize = GetReadableGameFileSize(&file, &readable) ? static_cast<u32>(readable) : 0;
   u8 header[CdataHeaderSize];
   CdataHeaderFields fields;
   if (fileSize <= CdataHeaderSize || fileSize - CdataHeaderSize > MaxPayloadLength ||

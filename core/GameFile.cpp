@@ -399,27 +399,32 @@ i32 GetcGameFile(GameFile* file) {
   return c;
 }
 
+i32 GetReadableGameFileSize(GameFile* file, u64* size) {
+  if (file == nullptr || size == nullptr) return 0;
+  if (file->stream != nullptr) {
+    const i64 looseSize = LooseFileSize(file->stream);
+    if (looseSize < 0 || looseSize > static_cast<i64>(UINT32_MAX)) return 0;
+    *size = static_cast<u64>(looseSize);
+    return 1;
+  }
+  ArchiveSlot* slot = nullptr;
+  const ArchiveEntry* entry = HandleEntry(file, &slot);
+  if (entry == nullptr) return 0;
+  const u64 length = static_cast<u64>(entry->bodySize);
+  // A body that runs past the end of the archive would only give a short read, so it is
+  // refused before its size is allocated.
+  if (slot->dataBase + static_cast<u64>(entry->bodyOffset) + length > slot->fileSize) return 0;
+  *size = length;
+  return 1;
+}
+
 u8* LoadWholeFile(const char* name, u32* size) {
   GameFile file;
   if (OpenGameFile(name, "rb", &file) == 0) return nullptr;
-  u64 length;
-  if (file.stream != nullptr) {
-    const i64 looseSize = LooseFileSize(file.stream);
-    if (looseSize < 0 || looseSize > static_cast<i64>(UINT32_MAX)) {
-      CloseGameFile(&file);
-      return nullptr;
-    }
-    length = static_cast<u64>(looseSize);
-  } else {
-    ArchiveSlot* slot = nullptr;
-    const ArchiveEntry* entry = HandleEntry(&file, &slot);
-    length = entry != nullptr ? static_cast<u64>(entry->bodySize) : 0;
-    // A body that runs past the end of the archive would only give a short read, so it is
-    // refused before its size is allocated.
-    if (entry == nullptr || slot->dataBase + static_cast<u64>(entry->bodyOffset) + length > slot->fileSize) {
-      CloseGameFile(&file);
-      return nullptr;
-    }
+  u64 length = 0;
+  if (!GetReadableGameFileSize(&file, &length)) {
+    CloseGameFile(&file);
+    return nullptr;
   }
   u8* buffer = static_cast<u8*>(MemAlloc(static_cast<std::size_t>(length)));
   if (buffer == nullptr) {

@@ -62,6 +62,10 @@ u32 GetGameFileSize(GameFile* file);
 i32 TellGameFile(GameFile* file);
 i32 GetcGameFile(GameFile* file);  // 0..255, or -1 at the end and on a bad handle
 
+// The size of an open file's whole body when all of it can be read: a loose file's size
+// (up to 4 GB), or an archive entry's size when the entry lies inside its archive; 1/0.
+i32 GetReadableGameFileSize(GameFile* file, u64* size);
+
 // The whole asset in one MemAlloc buffer (the caller frees it with MemFree), or null.
 u8* LoadWholeFile(const char* name, u32* size);
 

@@ -39,8 +39,8 @@ void RewindScript(ScriptReader* reader) {
 
 i32 ReadScriptLine(ScriptReader* reader, i32 upperCase) {
   std::memset(reader->line, 0, sizeof reader->line);
+  reader->lineLength = 0;  // also at the end: no old line is split again
   if (reader->text == nullptr || reader->cursorPosition >= reader->textSize) return 0;
-  reader->lineLength = 0;
   reader->lineNumber += 1;
 
   const u8* text = reader->text;

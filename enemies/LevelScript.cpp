@@ -11,7 +11,7 @@ LevelRecord Levels[LevelCount];
 LevelRecord CurrentLevel;
 CustomSequence CustomSequences[CustomSequenceCount];
 SequenceStepBuffer SequenceSteps;
-MissionLoopRecord MissionLoop = {6, 0, 0};
+MissionLoopRecord MissionLoop = {6, 108, 5};
 
 char LevelName[LevelTextChars];
 char MissionTexts[4][LevelTextChars];
@@ -724,7 +724,7 @@ i32 LoadLevelScriptFile(const char* indexName) {
   std::memset(&reader, 0, sizeof reader);
   if (!OpenScriptFile(&reader, indexName)) {
     ReportFile(indexName, "file not found");
-    return 0;
+    return FindMissionStart();  // no levels: the fallback loop, so the loop count is never 0
   }
   const char* outerFile = LintFile;
   LintFile = indexName;

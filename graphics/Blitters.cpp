@@ -1,7 +1,15 @@
 #include "graphics/Blitters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define OV2_BLIT_SSE2 1
+#else
+#define OV2_BLIT_SSE2 0
+#endif
 
 #include "core/Memory.h"
 #include "graphics/FrameComposition.h"
@@ -60,45 +68,234 @@ bool ClipBlit(i32 x, i32 y, u32 width, u32 height, BlitSpan* span) {
   return true;
 }
 
-struct IndexStore8 {
-  u8 key;
-  bool Skip(u8 p) const { return p == key; }
-  void Put(u8* d, u8 p) const { *d = p; }
-};
+// Whether any byte of a word is zero (exact for the word as a whole).
+inline bool HasZeroByte(u64 v) { return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0; }
+
+// Whether the instance depth passes the test at all eight map values.
+inline bool DepthPasses8(const u16* map, i16 depth) {
+#if OV2_BLIT_SSE2
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map));
+  return _mm_movemask_epi8(_mm_cmpgt_epi16(m, _mm_set1_epi16(depth))) == 0;
+#else
+  for (i32 k = 0; k < 8; ++k) {
+    if (depth < static_cast<i16>(map[k])) return false;
+  }
+  return true;
+#endif
+}
+
+// One row of 8-bit indices onto an 8-bit screen: the key (and, with the depth test, a
+// nearer table surface) keeps the screen pixel. Sixteen pixels at a time where the machine
+// allows, written whole when none is kept.
+template <bool DepthTest>
+void IndexedRow8(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, u8 key) {
+  i32 i = 0;
+#if OV2_BLIT_SSE2
+  const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
+  const __m128i depths = _mm_set1_epi16(depth);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i keep = _mm_cmpeq_epi8(s, keys);
+    if (DepthTest) {
+      const __m128i m0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i));
+      const __m128i m1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 8));
+      keep = _mm_or_si128(keep, _mm_packs_epi16(_mm_cmpgt_epi16(m0, depths), _mm_cmpgt_epi16(m1, depths)));
+    }
+    const i32 kept = _mm_movemask_epi8(keep);
+    if (kept == 0xFFFF) continue;
+    __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+    if (kept == 0) {
+      _mm_storeu_si128(d, s);
+    } else {
+      const __m128i old = _mm_loadu_si128(d);
+      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, s)));
+    }
+  }
+#endif
+  const u64 keyWord = 0x0101010101010101ull * key;
+  for (; i + 8 <= n; i += 8) {
+    u64 chunk;
+    std::memcpy(&chunk, src + i, 8);
+    if (!HasZeroByte(chunk ^ keyWord) && (!DepthTest || DepthPasses8(map + i, depth))) {
+      std::memcpy(dst + i, &chunk, 8);
+      continue;
+    }
+    for (i32 k = i; k < i + 8; ++k) {
+      if (src[k] != key && (!DepthTest || depth >= static_cast<i16>(map[k]))) dst[k] = src[k];
+    }
+  }
+  for (; i < n; ++i) {
+    if (src[i] != key && (!DepthTest || depth >= static_cast<i16>(map[i]))) dst[i] = src[i];
+  }
+}
+
+// The screen colours of eight indices packed in a word, the first pixel in the low byte.
+template <typename Colour>
+inline void LookUp8(const Colour* table, u64 p, Colour* out) {
+  static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+#pragma GCC unroll 8
+  for (i32 k = 0; k < 8; ++k) out[k] = table[(p >> (8 * k)) & 255];
+}
+
+#if OV2_BLIT_SSE2
+// The old value in the lanes set in `kept`, the new one elsewhere.
+inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
+  return _mm_or_si128(_mm_and_si128(kept, oldValue), _mm_andnot_si128(kept, newValue));
+}
+#endif
+
+// Eight pixels of whole colours, each drawn where its bit of `draw` is set: no branch per
+// pixel.
+template <typename Colour>
+inline void BlendEach(const Colour* table, u8* d, u64 p, u32 draw) {
+#pragma GCC unroll 8
+  for (i32 k = 0; k < 8; ++k) {
+    Colour old;
+    std::memcpy(&old, d + k * sizeof(Colour), sizeof old);
+    const Colour v = (draw >> k) & 1 ? table[(p >> (8 * k)) & 255] : old;
+    std::memcpy(d + k * sizeof(Colour), &v, sizeof v);
+  }
+}
+
+// Screen colours of indexed pixels in the high-colour modes: index 0 is transparent.
 struct IndexStore16 {
   const u16* table;
-  bool Skip(u8 p) const { return p == 0; }
+  static constexpr u32 Bytes = 2;
   void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 2); }
+#if OV2_BLIT_SSE2
+  static constexpr bool Blends8 = true;
+  __m128i Colours8(u64 p) const {
+    __m128i v = _mm_cvtsi32_si128(table[p & 255]);
+    v = _mm_insert_epi16(v, table[(p >> 8) & 255], 1);
+    v = _mm_insert_epi16(v, table[(p >> 16) & 255], 2);
+    v = _mm_insert_epi16(v, table[(p >> 24) & 255], 3);
+    v = _mm_insert_epi16(v, table[(p >> 32) & 255], 4);
+    v = _mm_insert_epi16(v, table[(p >> 40) & 255], 5);
+    v = _mm_insert_epi16(v, table[(p >> 48) & 255], 6);
+    return _mm_insert_epi16(v, table[p >> 56], 7);
+  }
+  void Put8(u8* d, u64 p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Colours8(p)); }
+  // Eight pixels, the screen's own kept in the lanes of `kept`.
+  void Blend8(u8* d, u64 p, __m128i kept) const {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(at, KeepLanes(kept, _mm_loadu_si128(at), Colours8(p)));
+  }
+#else
+  static constexpr bool Blends8 = false;
+  void Put8(u8* d, u64 p) const {
+    u16 v[8];
+    LookUp8(table, p, v);
+    std::memcpy(d, v, sizeof v);
+  }
+#endif
+  // Eight pixels, drawn where bit k of `draw` is set and the screen's own kept elsewhere.
+  void BlendBits(u8* d, u64 p, u32 draw) const { BlendEach(table, d, p, draw); }
 };
 struct IndexStore24 {
   const u32* table;
-  bool Skip(u8 p) const { return p == 0; }
+  static constexpr u32 Bytes = 3;
+  static constexpr bool Blends8 = false;
   void Put(u8* d, u8 p) const {
     const u32 c = table[p];
     d[0] = static_cast<u8>(c);
     d[1] = static_cast<u8>(c >> 8);
     d[2] = static_cast<u8>(c >> 16);
   }
-};
-struct IndexStore32 {
-  const u32* table;
-  bool Skip(u8 p) const { return p == 0; }
-  void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 4); }
+  // Eight pixels of a little-endian word of indices. Whole words that the next pixel
+  // overwrites in part; the last pixel writes three bytes.
+  void Put8(u8* d, u64 p) const {
+#pragma GCC unroll 8
+    for (i32 k = 0; k < 7; ++k) std::memcpy(d + k * 3, &table[(p >> (8 * k)) & 255], 4);
+    Put(d + 21, static_cast<u8>(p >> 56));
+  }
+  // Eight pixels, drawn where bit k of `draw` is set.
+  void BlendBits(u8* d, u64 p, u32 draw) const {
+#pragma GCC unroll 8
+    for (i32 k = 0; k < 8; ++k) {
+      if ((draw >> k) & 1) Put(d + k * 3, static_cast<u8>(p >> (8 * k)));
+    }
+  }
 };
 
+struct IndexStore32 {
+  const u32* table;
+  static constexpr u32 Bytes = 4;
+  void Put(u8* d, u8 p) const { std::memcpy(d, &table[p], 4); }
+#if OV2_BLIT_SSE2
+  static constexpr bool Blends8 = true;
+  void Put8(u8* d, u64 p) const {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(at, Colours4(p));
+    _mm_storeu_si128(at + 1, Colours4(p >> 32));
+  }
+  void Blend8(u8* d, u64 p, __m128i kept) const {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(at, KeepLanes(_mm_unpacklo_epi16(kept, kept), _mm_loadu_si128(at), Colours4(p)));
+    _mm_storeu_si128(at + 1, KeepLanes(_mm_unpackhi_epi16(kept, kept), _mm_loadu_si128(at + 1), Colours4(p >> 32)));
+  }
+  __m128i Colours4(u64 p) const {
+    return _mm_set_epi32(static_cast<i32>(table[(p >> 24) & 255]), static_cast<i32>(table[(p >> 16) & 255]),
+                         static_cast<i32>(table[(p >> 8) & 255]), static_cast<i32>(table[p & 255]));
+  }
+#else
+  static constexpr bool Blends8 = false;
+  void Put8(u8* d, u64 p) const {
+    u32 v[8];
+    LookUp8(table, p, v);
+    std::memcpy(d, v, sizeof v);
+  }
+#endif
+  void BlendBits(u8* d, u64 p, u32 draw) const { BlendEach(table, d, p, draw); }
+};
+
+// One row of indices through a screen colour table: eight pixels without index 0 (and
+// passing the depth test) are written without a test each; the others one by one.
 template <bool DepthTest, typename Store>
-void IndexedRows(const BlitSpan& s, const u8* pixels, u32 srcWidth, u8* target, u32 bpp, const u16* map, i16 depth,
-                 Store store) {
-  for (i32 row = 0; row < s.height; ++row) {
-    const u8* src = pixels + static_cast<std::size_t>(s.srcY + row) * srcWidth + s.srcX;
-    u8* dst = target + static_cast<std::size_t>(s.y + row) * Screen.pitch + static_cast<std::size_t>(s.x) * bpp;
-    const u16* m = DepthTest ? map + static_cast<std::size_t>(s.y + row) * Screen.width + s.x : nullptr;
-    for (i32 i = 0; i < s.width; ++i) {
-      const u8 p = src[i];
-      if (store.Skip(p)) continue;
-      if (DepthTest && depth < static_cast<i16>(m[i])) continue;
-      store.Put(dst + static_cast<std::size_t>(i) * bpp, p);
+void IndexedRowTable(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, Store store) {
+  constexpr u32 B = Store::Bytes;
+  i32 i = 0;
+  for (; i + 8 <= n; i += 8) {
+    u64 chunk;
+    std::memcpy(&chunk, src + i, 8);
+    if (chunk == 0) continue;
+    if (!HasZeroByte(chunk) && (!DepthTest || DepthPasses8(map + i, depth))) {
+      store.Put8(dst + static_cast<std::size_t>(i) * B, chunk);
+      continue;
     }
+#if OV2_BLIT_SSE2
+    if constexpr (Store::Blends8) {
+      __m128i kept = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(chunk)), _mm_setzero_si128()),
+                                     _mm_setzero_si128());
+      if (DepthTest) {
+        kept = _mm_or_si128(kept, _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)),
+                                                  _mm_set1_epi16(depth)));
+      }
+      store.Blend8(dst + static_cast<std::size_t>(i) * B, chunk, kept);
+      continue;
+    }
+#endif
+    u32 draw = 0;
+    for (i32 k = 0; k < 8; ++k) {
+      const bool on = ((chunk >> (8 * k)) & 255) != 0 && (!DepthTest || depth >= static_cast<i16>(map[i + k]));
+      draw |= static_cast<u32>(on) << k;
+    }
+    store.BlendBits(dst + static_cast<std::size_t>(i) * B, chunk, draw);
+  }
+  for (; i < n; ++i) {
+    if (src[i] != 0 && (!DepthTest || depth >= static_cast<i16>(map[i]))) store.Put(dst + static_cast<std::size_t>(i) * B, src[i]);
+  }
+}
+
+template <bool DepthTest, typename Row>
+void IndexedRows(const BlitSpan& s, const u8* pixels, u32 srcWidth, u8* target, u32 bpp, const u16* map, Row row) {
+  for (i32 r = 0; r < s.height; ++r) {
+    const u8* src = pixels + static_cast<std::size_t>(s.srcY + r) * srcWidth + s.srcX;
+    u8* dst = target + static_cast<std::size_t>(s.y + r) * Screen.pitch + static_cast<std::size_t>(s.x) * bpp;
+    const u16* m = DepthTest ? map + static_cast<std::size_t>(s.y + r) * Screen.width + s.x : nullptr;
+    // The screen rows lie far apart: ask for a later one early.
+    const u8* ahead = dst + 4 * static_cast<std::size_t>(Screen.pitch);
+    for (u32 b = 0; b < static_cast<u32>(s.width) * bpp; b += 64) __builtin_prefetch(ahead + b, 1);
+    row(src, dst, m);
   }
 }
 
@@ -106,40 +303,78 @@ template <bool DepthTest>
 void BlitIndexedMode(const BlitSpan& s, const u8* pixels, u32 srcWidth, u8* target, const u16* map, u8 key,
                      i32 depth) {
   const i16 d = static_cast<i16>(depth);
+  const i32 n = s.width;
+  auto viaTable = [&](auto store) {
+    IndexedRows<DepthTest>(s, pixels, srcWidth, target, decltype(store)::Bytes, map,
+                           [&](const u8* src, u8* dst, const u16* m) { IndexedRowTable<DepthTest>(src, dst, m, d, n, store); });
+  };
   switch (Screen.pixelMode) {
     case PixelMode8:
-      IndexedRows<DepthTest>(s, pixels, srcWidth, target, 1, map, d, IndexStore8{key});
+      IndexedRows<DepthTest>(s, pixels, srcWidth, target, 1, map,
+                             [&](const u8* src, u8* dst, const u16* m) { IndexedRow8<DepthTest>(src, dst, m, d, n, key); });
       break;
     case PixelMode555:
     case PixelMode565:
       if (CurrentColourTable == nullptr) return;
-      IndexedRows<DepthTest>(s, pixels, srcWidth, target, 2, map, d,
-                             IndexStore16{static_cast<const u16*>(CurrentColourTable)});
+      viaTable(IndexStore16{static_cast<const u16*>(CurrentColourTable)});
       break;
     case PixelMode24:
       if (CurrentColourTable == nullptr) return;
-      IndexedRows<DepthTest>(s, pixels, srcWidth, target, 3, map, d,
-                             IndexStore24{static_cast<const u32*>(CurrentColourTable)});
+      viaTable(IndexStore24{static_cast<const u32*>(CurrentColourTable)});
       break;
     case PixelMode32:
       if (CurrentColourTable == nullptr) return;
-      IndexedRows<DepthTest>(s, pixels, srcWidth, target, 4, map, d,
-                             IndexStore32{static_cast<const u32*>(CurrentColourTable)});
+      viaTable(IndexStore32{static_cast<const u32*>(CurrentColourTable)});
       break;
     default:
       break;
   }
 }
 
+// Whether any of the pixels packed in a word equals the key (the word holds 64 / (8 x
+// sizeof(Pixel)) of them).
+template <typename Pixel>
+inline bool WordHoldsKey(u64 word, Pixel key) {
+  if constexpr (sizeof(Pixel) == 2) {
+    const u64 v = word ^ (0x0001000100010001ull * key);
+    return ((v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull) != 0;
+  } else {
+    const u64 v = word ^ (0x0000000100000001ull * key);
+    return ((v - 0x0000000100000001ull) & ~v & 0x8000000080000000ull) != 0;
+  }
+}
+
+// Keyed screen-format pixels: runs without the key are found a word at a time and copied
+// whole (the 24-bit screen takes the low three bytes of each u32).
 template <typename Pixel, u32 Bytes>
 void KeyedRows(const BlitSpan& s, const Pixel* pixels, u32 srcWidth, u8* target, Pixel key) {
+  constexpr i32 PerWord = 8 / sizeof(Pixel);
+  const i32 n = s.width;
   for (i32 row = 0; row < s.height; ++row) {
     const Pixel* src = pixels + static_cast<std::size_t>(s.srcY + row) * srcWidth + s.srcX;
     u8* dst = target + static_cast<std::size_t>(s.y + row) * Screen.pitch + static_cast<std::size_t>(s.x) * Bytes;
-    for (i32 i = 0; i < s.width; ++i) {
-      const Pixel p = src[i];
-      if (p == key) continue;
-      std::memcpy(dst + static_cast<std::size_t>(i) * Bytes, &p, Bytes);  // little-endian: the low bytes
+    i32 i = 0;
+    while (i < n) {
+      while (i < n && src[i] == key) ++i;
+      const i32 start = i;
+      for (;;) {
+        u64 word;
+        if (i + PerWord <= n && (std::memcpy(&word, src + i, 8), !WordHoldsKey<Pixel>(word, key))) {
+          i += PerWord;
+        } else if (i < n && src[i] != key) {
+          ++i;
+        } else {
+          break;
+        }
+      }
+      if (i == start) continue;
+      u8* d = dst + static_cast<std::size_t>(start) * Bytes;
+      if constexpr (Bytes == sizeof(Pixel)) {
+        std::memcpy(d, src + start, static_cast<std::size_t>(i - start) * Bytes);
+      } else {
+        for (i32 k = start; k < i - 1; ++k, d += Bytes) std::memcpy(d, src + k, 4);  // the next pixel overwrites the fourth byte
+        std::memcpy(d, src + i - 1, Bytes);  // little-endian: the low bytes
+      }
     }
   }
 }
@@ -205,6 +440,7 @@ void DrawSpriteInstance(SpriteInstance* instance, u32 pass) {
   const Rect rect = {instance->x - f.hotspotX, instance->y - f.hotspotY, instance->x - f.hotspotX + f.width,
                      instance->y - f.hotspotY + f.height};
   AddFlipRect(&rect);
+  if (Screen.renderTarget == Screen.layer) MarkLayerDrawn(&rect);
   DrawClipRect = {instance->clipLeft, instance->clipTop, instance->clipRight, instance->clipBottom};
   const u8* pixels = nullptr;
   if (!instance->ball) {

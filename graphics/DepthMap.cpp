@@ -131,7 +131,6 @@ i32 ParseDepthMap(const u8* bytes, u64 size, DepthMap* map) {
       m.yOrigin != 0) {
     return 0;
   }
-  if (!IsUsableCamera(&m.camera)) return 0;
   const u64 count = static_cast<u64>(width) * static_cast<u64>(height);
   if (count * 2 > size - DepthMapHeaderSize) return 0;
   m.size = static_cast<u32>(count * 2);
@@ -187,7 +186,6 @@ i32 ParseDepthFrames(const u8* bytes, u64 size, DepthFrames* frames) {
   ReadCamera(bytes + 28, &f.camera);
   f.xOrigin = GetI32(bytes + 104);
   f.yOrigin = GetI32(bytes + 108);
-  if (!IsUsableCamera(&f.camera)) return 0;
   const u64 count = static_cast<u64>(f.width) * static_cast<u64>(f.height);
   if (count * 2 > 0x7FFFFFFFu) return 0;
   if (count * 2 * static_cast<u64>(f.frameCount) > size - DepthFramesHeaderSize) return 0;
@@ -264,6 +262,13 @@ i32 SaveDepthFrames(const char* path, const DepthFrames* frames) {
 
 void ProjectToScreen(const f32 point[3], const DepthMap* map, i32* x, i32* y, i32* depth) {
   const TableCamera& c = map->camera;
+  // A damaged camera (a field not finite, or no depth range) places nothing on the screen.
+  if (!IsUsableCamera(&c)) {
+    *x = OffScreenX;
+    *y = OffScreenY;
+    *depth = OffScreenDepth;
+    return;
+  }
   const f64 px = point[0], py = point[1], pz = point[2];
   const f32 camX = static_cast<f32>(px * c.m[0] + py * c.m[3] + pz * c.m[6] + c.m[9]);
   const f32 camY = static_cast<f32>(px * c.m[1] + py * c.m[4] + pz * c.m[7] + c.m[10]);
@@ -277,7 +282,7 @@ void ProjectToScreen(const f32 point[3], const DepthMap* map, i32* x, i32* y, i3
   *x = ToClampedInt(static_cast<f64>(camX) * c.fx / camZ + c.cx);
   *y = ToClampedInt(static_cast<f64>(camY) * c.fy / camZ + c.cy);
   const f64 span = static_cast<f64>(c.depth16384) - static_cast<f64>(c.depth0);
-  *depth = span != 0.0 ? ToClampedInt((static_cast<f64>(camZ) - c.depth0) * 16384.0 / span) : 0;
+  *depth = ToClampedInt((static_cast<f64>(camZ) - c.depth0) * 16384.0 / span);
 }
 
 void CopyDepthRows16(u16* destination, const u16* source, i32 valuesPerRow, i32 rows, i32 destinationSkip) {

@@ -21,7 +21,8 @@ inline constexpr i32 DepthFramesMax = 64;
 inline constexpr u32 DepthMapHeaderSize = 108;
 inline constexpr u32 DepthFramesHeaderSize = 128;
 
-// Returned by ProjectToScreen for a point that is not in front of the camera.
+// Returned by ProjectToScreen for a point that is not in front of the camera, and for
+// every point through a camera that cannot project.
 inline constexpr i32 OffScreenX = -100;
 inline constexpr i32 OffScreenY = -110;
 inline constexpr i32 OffScreenDepth = -120;
@@ -59,12 +60,13 @@ struct DepthFrames {
 // The playfield's depth map, loaded by the table loader.
 extern DepthMap PlayfieldDepth;
 
-// 1 when every camera field used by the projection is finite and the two depths differ.
+// 1 when every camera field used by the projection is finite and the two depths differ;
+// ProjectToScreen places nothing through any other camera.
 i32 IsUsableCamera(const TableCamera* camera);
 
 // A "Z-BUFFER" file held in memory, shrunk to the screen scale. Depth maps are whole
-// design-screen maps: anything but 1024x768 at origin (0, 0), a camera that cannot
-// project, or codes beyond the file fails with the map zeroed.
+// design-screen maps, read by screen pixel: anything but 1024x768 at origin (0, 0), or
+// codes beyond the file, fails with the map zeroed. The camera is kept as stored.
 i32 ParseDepthMap(const u8* bytes, u64 size, DepthMap* map);
 // Releases what the map holds, then loads it through the game file layer.
 i32 LoadDepthMap(const char* name, DepthMap* map);
@@ -87,9 +89,9 @@ void FreeDepthFrames(DepthFrames* frames);
 i32 ShrinkDepthMap(DepthMap* map);
 
 // Projects a 3-D table point through the map's camera to 1024x768 design-space x, y and a
-// depth code, truncated toward zero; a point with camera z not below -0.1 gives -100, -110,
-// -120. The camera-space coordinates are rounded to f32; results are clamped to +-1e9
-// before they become integers.
+// depth code, truncated toward zero; a point with camera z not below -0.1, or any point
+// through a camera that is not usable, gives -100, -110, -120. The camera-space
+// coordinates are rounded to f32; results are clamped to +-1e9 before they become integers.
 void ProjectToScreen(const f32 point[3], const DepthMap* map, i32* x, i32* y, i32* depth);
 
 // Copies frame k into the map at the frames' origin (overwriting); nothing unless the frame

@@ -124,14 +124,14 @@ void ApplyGamePalette(u32 clearFirst) {
   if (!DisplayPaletteCreated) return;
   if (clearFirst) {
     // A black frame first, so the next picture appears only with the new colours. When the
-    // back buffer cannot be locked the colours still change.
+    // back buffer cannot be locked nothing changes: the first idle turn and every
+    // re-activation set the colours again without the black frame.
     u8* pixels = nullptr;
     u32 pitch = 0;
-    if (platform::LockBackBuffer(&pixels, &pitch)) {
-      std::memset(pixels, 0, static_cast<std::size_t>(pitch) * Screen.height);
-      platform::UnlockBackBuffer();
-      platform::FlipBuffers();
-    }
+    if (!platform::LockBackBuffer(&pixels, &pitch)) return;
+    std::memset(pixels, 0, static_cast<std::size_t>(pitch) * Screen.height);
+    platform::UnlockBackBuffer();
+    platform::FlipBuffers();
   }
   for (u32 i = FirstGameColour; i <= LastGameColour; ++i) {
     DisplayPaletteEntries[i].red = GamePalette[i * 3];

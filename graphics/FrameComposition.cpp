@@ -19,11 +19,9 @@ u32 (*HelpScreenShownHook)() = nullptr;
 
 namespace {
 
-// Set when a full list had to be dropped: the rectangles drawn into the layer during shaken
-// frames are forgotten with it, so the next frame renews the whole layer.
-u32 LayerRepairPending = 0;
-
 i32 RingSize() { return static_cast<i32>(std::clamp<u32>(FlipRingSize, 1, FlipRingCapacity)); }
+
+u32 BufferPitch() { return Screen.width * Screen.bytesPerPixel; }
 
 // Copies rows [top, bottom] of the columns [left & ~3, (right + 3) & ~3) as whole 32-bit
 // words (at least one per row), after clamping to the screen.
@@ -52,7 +50,152 @@ void CopyRect(const u8* source, u32 sourcePitch, u8* destination, u32 destinatio
   }
 }
 
-u32 BufferPitch() { return Screen.width * Screen.bytesPerPixel; }
+// The union of the rectangles a buffer needs repaired, as one bit per group of four
+// columns per row: overlapping rectangles are copied once, and each row's runs of groups
+// with one memcpy. A screen larger than the grid is repaired whole instead.
+constexpr i32 StaleGroupShift = 2;
+constexpr i32 StaleWordsPerRow = 4;   // 256 groups: up to 1024 columns
+constexpr i32 StaleMaxRows = 1024;
+
+struct StaleArea {
+  i32 top;     // the rows holding marks, top > bottom when none
+  i32 bottom;
+  u32 whole;   // 1: repair the whole buffer
+  u64 bits[StaleMaxRows][StaleWordsPerRow];
+};
+
+StaleArea BackBufferStale = {StaleMaxRows, -1, 0, {}};
+// Where shaken frames drew into the layer since it was last repaired.
+StaleArea LayerStale = {StaleMaxRows, -1, 0, {}};
+
+bool StaleGridFits() {
+  return Screen.width <= (StaleWordsPerRow * 64u << StaleGroupShift) && Screen.height <= static_cast<u32>(StaleMaxRows);
+}
+
+// Marks the area that RestoreBackgroundRect would copy for the rectangle.
+void MarkStale(StaleArea* area, i32 left, i32 top, i32 right, i32 bottom) {
+  if (!StaleGridFits()) {
+    area->whole = 1;
+    return;
+  }
+  const i32 width = static_cast<i32>(Screen.width);
+  const i32 height = static_cast<i32>(Screen.height);
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (right > width - 1) right = width - 1;
+  if (bottom > height - 1) bottom = height - 1;
+  if (left > right || top > bottom) return;
+  const i32 first = left >> StaleGroupShift;
+  i32 end = std::min((right + 3) & ~3, width) >> StaleGroupShift;
+  if (end <= first) end = first + 1;  // the one word of an empty span
+  u64 masks[StaleWordsPerRow];
+  for (i32 w = 0; w < StaleWordsPerRow; ++w) {
+    const i32 lo = std::clamp(first - w * 64, 0, 64);
+    const i32 hi = std::clamp(end - w * 64, 0, 64);
+    const u64 upTo = hi == 64 ? ~0ull : (1ull << hi) - 1;
+    masks[w] = lo >= hi ? 0 : upTo & ~((1ull << lo) - 1);
+  }
+  const i32 w0 = first >> 6;
+  const i32 w1 = (end - 1) >> 6;
+  if (w0 == w1) {
+    const u64 m = masks[w0];
+    for (i32 y = top; y <= bottom; ++y) area->bits[y][w0] |= m;
+  } else if (w1 == w0 + 1) {
+    const u64 m0 = masks[w0];
+    const u64 m1 = masks[w1];
+    for (i32 y = top; y <= bottom; ++y) {
+      area->bits[y][w0] |= m0;
+      area->bits[y][w1] |= m1;
+    }
+  } else {
+    for (i32 y = top; y <= bottom; ++y) {
+      for (i32 w = w0; w <= w1; ++w) area->bits[y][w] |= masks[w];
+    }
+  }
+  area->top = std::min(area->top, top);
+  area->bottom = std::max(area->bottom, bottom);
+}
+
+// Background columns between two runs are copied with them when the gap is at most this
+// many bytes (they hold the background already): one copy in place of two.
+constexpr u32 StaleGapBytes = 64;
+
+// Copies every marked run from the background into the target and clears the marks. Rows
+// marked alike (the common case under a sprite) reuse the runs found for the row above.
+void RepairStale(StaleArea* area, u8* target, u32 targetPitch) {
+  const u8* background = Screen.background;
+  const u32 bpp = Screen.bytesPerPixel;
+  const std::size_t rowBytes = static_cast<std::size_t>(BufferPitch());
+  if (area->whole) {
+    if (target != nullptr && background != nullptr) {
+      CopyBackgroundToTarget(target, background, Screen.width, Screen.height, targetPitch);
+    }
+  } else if (target != nullptr && background != nullptr) {
+    // Marks made on a screen of another size are cut to this one.
+    const i32 columns = static_cast<i32>(Screen.width);
+    const i32 lastRow = std::min(area->bottom, static_cast<i32>(Screen.height) - 1);
+    struct Run {  // groups [from, bytes) while the row is scanned, then bytes
+      u32 from;
+      u32 bytes;
+    };
+    Run runs[StaleWordsPerRow * 32 + 1];
+    i32 runCount = 0;
+    const u64* previous = nullptr;
+    const i32 gapGroups = static_cast<i32>(StaleGapBytes / (bpp << StaleGroupShift));
+    for (i32 y = area->top; y <= lastRow; ++y) {
+      const u64* bits = area->bits[y];
+      if (previous == nullptr || std::memcmp(bits, previous, sizeof area->bits[0]) != 0) {
+        runCount = 0;
+        // Runs of marked groups [start, end), joined across short gaps.
+        auto add = [&](i32 start, i32 end) {
+          if (runCount > 0 && start - static_cast<i32>(runs[runCount - 1].bytes) <= gapGroups) {
+            runs[runCount - 1].bytes = static_cast<u32>(end);
+          } else {
+            runs[runCount++] = {static_cast<u32>(start), static_cast<u32>(end)};
+          }
+        };
+        i32 open = -1;
+        for (i32 w = 0; w < StaleWordsPerRow; ++w) {
+          const u64 word = bits[w];
+          i32 pos = 0;
+          while (pos < 64) {
+            if (open < 0) {
+              const u64 rest = word & (~0ull << pos);
+              if (rest == 0) break;
+              pos = __builtin_ctzll(rest);
+              open = w * 64 + pos;
+            }
+            const u64 gaps = ~word & (~0ull << pos);
+            if (gaps == 0) break;
+            pos = __builtin_ctzll(gaps);
+            add(open, w * 64 + pos);
+            open = -1;
+          }
+        }
+        if (open >= 0) add(open, StaleWordsPerRow * 64);
+        // Groups to byte spans, cut to the row.
+        i32 kept = 0;
+        for (i32 k = 0; k < runCount; ++k) {
+          const std::size_t from = static_cast<std::size_t>(runs[k].from << StaleGroupShift) * bpp;
+          const std::size_t to =
+              static_cast<std::size_t>(std::min(static_cast<i32>(runs[k].bytes << StaleGroupShift), columns)) * bpp;
+          if (to > from) runs[kept++] = {static_cast<u32>(from), static_cast<u32>(to - from)};
+        }
+        runCount = kept;
+        previous = bits;
+      }
+      u8* dst = target + static_cast<std::size_t>(y) * targetPitch;
+      const u8* src = background + static_cast<std::size_t>(y) * rowBytes;
+      for (i32 k = 0; k < runCount; ++k) std::memcpy(dst + runs[k].from, src + runs[k].from, runs[k].bytes);
+    }
+  }
+  if (area->top <= area->bottom) {
+    std::memset(area->bits[area->top], 0, sizeof area->bits[0] * static_cast<std::size_t>(area->bottom - area->top + 1));
+  }
+  area->top = StaleMaxRows;
+  area->bottom = -1;
+  area->whole = 0;
+}
 
 void DrawPass(u32 pass) {
   for (i32 i = 0; i < DrawOrderCount; ++i) DrawSpriteInstance(&SpriteInstances[DrawOrder[i].index], pass);
@@ -73,10 +216,15 @@ void AddFlipRect(const Rect* rect) {
   if (list.count >= FlipRectListSize) {
     for (FlipRectList& l : FlipRectRing) l.count = 0;
     FullRedrawCountdown = RingSize();
-    LayerRepairPending = 1;
     return;
   }
   list.rects[list.count++] = *rect;
+}
+
+void MarkLayerDrawn(const Rect* rect) { MarkStale(&LayerStale, rect->left, rect->top, rect->right, rect->bottom); }
+
+void RepairLayer() {
+  if (LayerStale.whole || LayerStale.top <= LayerStale.bottom) RepairStale(&LayerStale, Screen.layer, BufferPitch());
 }
 
 void RestoreBackgroundRect(const u8* background, u8* target, i32 left, i32 top, i32 right, i32 bottom) {
@@ -88,16 +236,13 @@ void CopyRectBetweenBuffers(const u8* source, u8* destination, i32 left, i32 top
 }
 
 void RestoreBackgrounds() {
-  const i32 ring = RingSize();
-  for (i32 n = 0; n < ring; ++n) {
-    const FlipRectList& list = FlipRectRing[(FlipRingIndex + n) % ring];
-    for (i32 i = 0; i < list.count; ++i) {
-      const Rect& r = list.rects[i];
-      RestoreBackgroundRect(Screen.background, Screen.renderTarget, r.left, r.top, r.right, r.bottom);
-      CopyRectBetweenBuffers(Screen.background, Screen.layer, r.left, r.top, r.right, r.bottom);
-    }
+  FlipRectList& list = FlipRectRing[FlipRingIndex];
+  for (i32 i = 0; i < list.count; ++i) {
+    const Rect& r = list.rects[i];
+    MarkStale(&BackBufferStale, r.left, r.top, r.right, r.bottom);
   }
-  FlipRectRing[FlipRingIndex].count = 0;
+  RepairStale(&BackBufferStale, Screen.renderTarget, Screen.pitch);
+  list.count = 0;
 }
 
 void CopyBackgroundToTarget(u8* target, const u8* background, u32 width, u32 height, u32 pitch) {
@@ -154,22 +299,33 @@ bool CompareDrawOrder(const DrawOrderEntry& a, const DrawOrderEntry& b) {
 }
 
 void BuildDrawOrder() {
-  DrawOrderCount = 0;
+  // One 64-bit key per visible instance: the depth (offset to sort signed values) above the
+  // reversed index, so that a plain ascending sort gives the order of CompareDrawOrder.
+  static u64 keys[SpriteInstanceCount];
+  i32 count = 0;
   for (i32 i = 0; i < SpriteInstanceCount; ++i) {
-    if (SpriteInstances[i].depth > 0) DrawOrder[DrawOrderCount++] = {i, SpriteInstances[i].depth};
+    const i32 depth = SpriteInstances[i].depth;
+    if (depth > 0) {
+      keys[count++] = (static_cast<u64>(static_cast<u32>(depth) ^ 0x80000000u) << 32) |
+                      static_cast<u32>(SpriteInstanceCount - 1 - i);
+    }
   }
-  std::sort(DrawOrder, DrawOrder + DrawOrderCount, CompareDrawOrder);
+  std::sort(keys, keys + count);
+  for (i32 n = 0; n < count; ++n) {
+    const u64 key = keys[n];
+    DrawOrder[n] = {SpriteInstanceCount - 1 - static_cast<i32>(key & 0xFFFFFFFFu),
+                    static_cast<i32>(static_cast<u32>(key >> 32) ^ 0x80000000u)};
+  }
+  DrawOrderCount = count;
 }
 
 void ComposeLockedFrame() {
   Screen.renderTarget = Screen.framePixels;
-  if (LayerRepairPending && Screen.layer != nullptr && Screen.background != nullptr) {
-    std::memcpy(Screen.layer, Screen.background, static_cast<std::size_t>(BufferPitch()) * Screen.height);
-  }
-  LayerRepairPending = 0;
+  RepairLayer();
   if (ScreenShakeOffset.dx != 0 || ScreenShakeOffset.dy != 0) {
     FullRedrawCountdown = RingSize();
-    RestoreBackgrounds();
+    // The whole back buffer is rewritten from the layer below, so only the list starts again.
+    FlipRectRing[FlipRingIndex].count = 0;
     RestoreChangedJ24Areas();
     BuildDrawOrder();
     RestoreLayerUnderBalls();

@@ -69,9 +69,15 @@ void AdvanceFlipRing();
 // Records a drawn rectangle in the current list, while FullRedrawCountdown is at most
 // FlipRingSize. A full list empties every list and turns into whole copies instead.
 void AddFlipRect(const Rect* rect);
-// Repairs the render target and the layer under every listed rectangle, then empties the
-// current list.
+// Repairs the render target from the background where the current buffer's list says it
+// was drawn into since its last repair (overlapping rectangles copied once), then empties
+// that list. The other buffers' rectangles are clean in this one already.
 void RestoreBackgrounds();
+// Notes a rectangle drawn into the composition layer (a shaken frame's sprites), and puts
+// the background back into the layer wherever such rectangles lie, at the start of each
+// frame, so that the layer is the clean background copy again.
+void MarkLayerDrawn(const Rect* rect);
+void RepairLayer();
 // Copies a rectangle (right and bottom included, columns widened to whole groups of four)
 // from the background buffer to a target with Screen.pitch rows, or between two buffers
 // with rows of width x bytes per pixel.

@@ -1,6 +1,7 @@
 #include "graphics/J24Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,7 @@ bool HeaderAcceptable(const J24Header& h) {
   if (h.version != 1 || h.bitsPerPixel != 24) return false;
   if (h.storage != J24StorageRaw && h.storage != J24StorageJpeg) return false;
   if (h.valueA < 1 || h.valueB < 1 || h.frameWidth < 1 || h.frameHeight < 1) return false;
+  if (h.frameWidth > J24MaxFrameWidth || h.frameHeight > J24MaxFrameHeight) return false;
   if (h.frameCount < 1 || h.frameCount > J24MaxFrames || h.border < 0 || h.border > J24MaxBorder) return false;
   if (h.x < -J24MaxPosition || h.x > J24MaxPosition || h.y < -J24MaxPosition || h.y > J24MaxPosition) return false;
   const u64 frameBytes = static_cast<u64>(h.frameWidth) * static_cast<u64>(h.frameHeight) * 3;
@@ -100,14 +102,16 @@ void ResampleFrameBilinear(const u8* src, u8* dst, const J24Header& h, const J24
   const i32 fw = h.frameWidth;
   const bool masked = mask != nullptr && UsableMask(*mask);
   for (i64 y = static_cast<i64>(sprite.y) + 1; y <= static_cast<i64>(sprite.y) + ht - 2; ++y) {
+    // The cell is the one the sample point lies in, also left of and above the design
+    // origin: floored, so that both weights stay within 0..1.
     const f64 sy = static_cast<f64>(y) * t;
-    const i64 iy = static_cast<i64>(sy);
+    const i64 iy = static_cast<i64>(std::floor(sy));
     const f64 fy = sy - static_cast<f64>(iy);
     if (!(h.y < iy && iy < static_cast<i64>(h.y) + h.frameHeight - 1)) continue;
     const i64 maskRow = masked ? std::clamp<i64>(iy - h.y, 0, mask->height - 1) : 0;
     for (i64 x = static_cast<i64>(sprite.x) + 1; x <= static_cast<i64>(sprite.x) + w - 2; ++x) {
       const f64 sx = static_cast<f64>(x) * t;
-      const i64 ix = static_cast<i64>(sx);
+      const i64 ix = static_cast<i64>(std::floor(sx));
       const f64 fx = sx - static_cast<f64>(ix);
       if (!(h.x < ix && ix < static_cast<i64>(h.x) + fw - 1)) continue;
       if (masked) {
@@ -121,7 +125,7 @@ void ResampleFrameBilinear(const u8* src, u8* dst, const J24Header& h, const J24
       u8* out = dst + ((y - sprite.y) * w + (x - sprite.x)) * 3;
       for (int k = 0; k < 3; ++k) {
         const f64 v = (1 - fx) * (1 - fy) * a[k] + fx * (1 - fy) * b[k] + (1 - fx) * fy * c[k] + fx * fy * d[k] + 0.000001;
-        out[k] = static_cast<u8>(static_cast<i32>(v));
+        out[k] = static_cast<u8>(std::clamp(static_cast<i32>(v), 0, 255));
       }
     }
   }

@@ -30,6 +30,9 @@ inline constexpr i32 J24StorageRaw = 0;
 inline constexpr i32 J24StorageJpeg = 1;
 inline constexpr i32 J24MaskShared = 1;
 inline constexpr i32 J24MaskPerFrame = 2;
+// The largest frame a file may declare: what the 1024x768 design screen can show.
+inline constexpr i32 J24MaxFrameWidth = 1024;
+inline constexpr i32 J24MaxFrameHeight = 768;
 // The most design-size RGB bytes of all frames together (and of a JPEG strip) a file may
 // describe; larger claims are refused before anything is allocated or decoded.
 inline constexpr u64 J24MaxImageBytes = u64{1} << 28;

@@ -1,10 +1,13 @@
 // The choice of back end, and the start and end of the platform.
 #include "platform/Backend.h"
 
+#include <cstdio>
+
 #include "platform/Audio.h"
 #include "platform/Display.h"
 #include "platform/Keyboard.h"
 #include "platform/LayerInternal.h"
+#include "platform/PosixServices.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 
@@ -27,10 +30,12 @@ const Backend InertBackend = {
     .waitEvents = [](u32) { return 0u; },
     .warpCursor = [](i32, i32) {},
     .showCursor = [](u32) {},
+    .cursorPosition = [](i32*, i32*) { return 0u; },
     .setDisplayMode = [](u32, u32) { return 0; },
     .closeDisplay = [] {},
     .backBufferPitch = [](u32 width, u32 bytesPerPixel) { return width * bytesPerPixel; },
     .present = [](const u32*, u32, u32) {},
+    .presentPacingHz = [] { return 0u; },
     .createKeyboard = [] { return 0; },
     .readKeys = [](u8*) {},
     .countJoypads = [] { return 0u; },
@@ -48,10 +53,12 @@ const Backend InertBackend = {
     .activateRunningInstance = [](const char*) { return 0; },
     .openUrl = [](const char*) { return 0; },
     .execProgram = [](const char* const*) { return 0; },
+    .showMessageBox = [](const char*, const char*) {},
 };
 
 const Backend* Current = &InertBackend;
 u32 Started;
+char StartFailure[256];
 
 }  // namespace
 
@@ -61,7 +68,9 @@ const Backend& CurrentBackend() { return *Current; }
 
 i32 StartPlatform() {
   if (Started) return 1;
+  StartFailure[0] = '\0';
   if (!Current->start()) return 0;
+  posix::InstallTerminationHandlers();
   Started = 1;
   return 1;
 }
@@ -74,7 +83,14 @@ void StopPlatform() {
   ReleaseInstanceLock();
   internal::CloseMainWindowQuietly();
   Current->stop();
+  posix::RestoreTerminationHandlers();
   Started = 0;
+}
+
+const char* PlatformStartFailure() { return StartFailure; }
+
+void BackendStartFailed(const char* reason) {
+  std::snprintf(StartFailure, sizeof StartFailure, "%s", reason ? reason : "");
 }
 
 void ResetPlatformState() {

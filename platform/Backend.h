@@ -31,6 +31,9 @@ struct Backend {
   u32 (*waitEvents)(u32 timeoutMs);
   void (*warpCursor)(i32 modeX, i32 modeY);
   void (*showCursor)(u32 show);
+  // Where the pointer is now, in window pixels (outside the window too, over another
+  // window); 0 when that cannot be known.
+  u32 (*cursorPosition)(i32* windowX, i32* windowY);
 
   // The display: a mode of this size is being set; presenting shows width x height
   // pixels of 0x00RRGGBB (rows of width pixels) until the next present.
@@ -38,6 +41,8 @@ struct Backend {
   void (*closeDisplay)();
   u32 (*backBufferPitch)(u32 width, u32 bytesPerPixel);
   void (*present)(const u32* pixels, u32 width, u32 height);
+  // The rate to pace presented frames to (the display's refresh), 0 for no pacing.
+  u32 (*presentPacingHz)();
 
   i32 (*createKeyboard)();
   void (*readKeys)(u8* state);  // KeyStateSize bytes, 0x80 = down
@@ -62,6 +67,8 @@ struct Backend {
   i32 (*activateRunningInstance)(const char* className);
   i32 (*openUrl)(const char* address);  // address already checked
   i32 (*execProgram)(const char* const* argv);
+  // A message for the user on the desktop, shown until dismissed; nothing without a display.
+  void (*showMessageBox)(const char* title, const char* text);
 };
 
 // The calls recorded through recordSoundCall.
@@ -76,12 +83,16 @@ inline constexpr u32 SoundCallSetPan = 7;
 void SetBackend(const Backend* backend);
 const Backend& CurrentBackend();
 
-// Starts the chosen back end; 1/0. StopPlatform releases the display, audio, keyboard,
+// Starts the chosen back end; 1/0 (on 0, PlatformStartFailure says why). From the start to
+// the stop SIGTERM and SIGINT do not end the process: they reach the main window as
+// WM_ENDSESSION. StopPlatform releases the display, audio, keyboard,
 // instance lock and window, and stops the back end; safe to call twice.
 i32 StartPlatform();
 void StopPlatform();
 // Forgets every window, message, timer, buffer and setting of the shared code (tests).
 void ResetPlatformState();
+// The reason the last StartPlatform failed, as one line of text ("" when none was given).
+const char* PlatformStartFailure();
 
 // What the back end reports. Positions are window pixels; the layer maps them into the
 // mode's pixels through the letterbox of the current window size.
@@ -96,5 +107,7 @@ void BackendWindowMoved(i32 x, i32 y);
 void BackendWindowResized(u32 width, u32 height, u32 minimized);
 // Re-presents the last frame (after an expose, a palette change).
 void BackendRepresent();
+// The back end could not start, for this reason (kept until the next start).
+void BackendStartFailed(const char* reason);
 
 }  // namespace platform

@@ -47,7 +47,14 @@ struct DisplayState {
   PaletteEntry palette[256];
   u32 lookup[256];
   u32 representDeferred;  // a re-present the gate held back
+  u32 flipped;             // a flip has been presented since the mode was set
+  f64 nextFlipDueMs;       // when the next flip may be presented
+  f64 lastFlipEndMs;       // when the last flip's present came back
+  u32 framesComeFast;      // frames come faster than the display refreshes
 };
+
+// Frames that come at less than this share of the refresh interval come too fast.
+constexpr f64 FastFrameShare = 0.9;
 
 DisplayState Display;
 RepresentGateFn RepresentGate = nullptr;
@@ -72,6 +79,39 @@ void FreeBuffers() {
   Display.locked = 0;
   Display.lost = 0;
   Display.presented = 0;
+  Display.flipped = 0;
+}
+
+// Frames are presented no faster than the display refreshes. While frames come faster
+// than that by themselves (the time from one present's end to the next, less what the
+// pacing slept, is under nine tenths of the refresh interval: presenting does not wait for
+// the refresh), the flip sleeps until the next refresh is due. The due times keep their
+// own grid, so the rate holds on average in whole-millisecond sleeps; a frame later than a
+// whole interval starts a new grid. A display whose presents wait for its refresh holds
+// the frames back by itself and is never slept for.
+u32 PaceFlip() {
+  const Backend& b = CurrentBackend();
+  const u32 hz = b.presentPacingHz();
+  if (hz == 0 || !Display.flipped || !Display.framesComeFast) return 0;
+  const f64 interval = 1000.0 / hz;
+  f64 left = Display.nextFlipDueMs - b.clockMs();
+  if (left > interval + 1.0) left = interval;  // a clock that went back
+  if (left < 0.5) return 0;
+  const u32 sleep = static_cast<u32>(left + 0.5);
+  b.sleepMs(sleep);
+  return sleep;
+}
+
+void NoteFlip(f64 startMs, f64 endMs, u32 sleptMs) {
+  const u32 hz = CurrentBackend().presentPacingHz();
+  const f64 interval = hz ? 1000.0 / hz : 0.0;
+  const u32 onGrid = Display.flipped && Display.framesComeFast && startMs - Display.nextFlipDueMs < interval;
+  Display.nextFlipDueMs = onGrid ? Display.nextFlipDueMs + interval : startMs + interval;
+  // Until a second present shows otherwise, frames are taken to come too fast.
+  const f64 unpaced = Display.flipped ? endMs - Display.lastFlipEndMs - sleptMs : 0.0;
+  Display.framesComeFast = unpaced < FastFrameShare * interval ? 1u : 0u;
+  Display.lastFlipEndMs = endMs;
+  Display.flipped = 1;
 }
 
 void PresentFront() {
@@ -218,7 +258,10 @@ i32 UnlockBackBuffer() {
 i32 FlipBuffers() {
   if (!Display.modeSet || Display.locked || Display.lost) return 0;
   Display.front = 1 - Display.front;
+  const u32 slept = PaceFlip();
+  const f64 start = CurrentBackend().clockMs();
   PresentFront();
+  NoteFlip(start, CurrentBackend().clockMs(), slept);
   return 1;
 }
 

@@ -48,7 +48,9 @@ void CloseDisplay();
 i32 LockBackBuffer(u8** pixels, u32* pitch);
 i32 UnlockBackBuffer();
 // Swaps the two buffers (the back buffer then holds the picture shown before) and shows
-// the new front. 0 while locked, lost or without a mode.
+// the new front. 0 while locked, lost or without a mode. Frames are paced to the display's
+// refresh: when presenting does not wait for it, the flip sleeps out the rest of the
+// refresh interval since the last flip first.
 i32 FlipBuffers();
 
 // A lost display refuses lock and flip until it is restored; restoring leaves the

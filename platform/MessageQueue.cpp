@@ -7,6 +7,7 @@
 #include "platform/Keyboard.h"
 #include "platform/LayerInternal.h"
 #include "platform/Letterbox.h"
+#include "platform/PosixServices.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -140,6 +141,13 @@ void PumpMachine() {
   const Backend& b = CurrentBackend();
   b.pumpEvents();
   if (b.pollActivation() && MainWindowHandle) b.bringWindowForward();
+  // A request to end waits for the window that can answer it.
+  if (MainWindowHandle && posix::TakeTerminationRequest()) PostMessage(MainWindowHandle, WM_ENDSESSION, 1, 0);
+}
+
+// The pointer now, in window pixels, when the machine can tell.
+u32 QueryPointer(i32* windowX, i32* windowY) {
+  return MainWindowHandle && CurrentBackend().cursorPosition(windowX, windowY) ? 1u : 0u;
 }
 
 }  // namespace
@@ -365,6 +373,9 @@ u32 IsVirtualKeyDown(u32 virtualKey) {
 
 i32 GetCursorPos(i32* x, i32* y) {
   if (x == nullptr || y == nullptr) return 0;
+  i32 windowX = 0;
+  i32 windowY = 0;
+  if (QueryPointer(&windowX, &windowY)) MapToMode(windowX, windowY, &CursorX, &CursorY);
   *x = CursorX;
   *y = CursorY;
   return 1;
@@ -376,6 +387,17 @@ i32 SetCursorPos(i32 x, i32 y) {
   CursorY = y < 0 ? 0 : (y >= static_cast<i32>(ModeHeight) ? static_cast<i32>(ModeHeight) - 1 : y);
   CurrentBackend().warpCursor(CursorX, CursorY);
   return 1;
+}
+
+u32 IsCursorOverMainWindow() {
+  i32 windowX = 0;
+  i32 windowY = 0;
+  if (!QueryPointer(&windowX, &windowY)) return 0;
+  const ScreenRect picture = ComputeLetterbox(ModeWidth, ModeHeight, WindowWidth, WindowHeight);
+  return windowX >= picture.x && windowX < picture.x + picture.width && windowY >= picture.y &&
+                 windowY < picture.y + picture.height
+             ? 1u
+             : 0u;
 }
 
 void ShowCursor(u32 show) {

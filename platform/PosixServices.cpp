@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace platform::posix {
 namespace {
@@ -210,5 +213,47 @@ u32 ReadExecutablePath(char* out, u32 capacity) {
   out[n] = '\0';
   return static_cast<u32>(n);
 }
+
+namespace {
+
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT};
+std::atomic<u32> TerminationPending{0};
+static_assert(std::atomic<u32>::is_always_lock_free);
+struct sigaction KeptActions[std::size(TerminationSignals)];
+u32 HandlersInstalled;
+
+// A second signal before the game took the first ends the program the default way, so a
+// copy that no longer answers can still be stopped.
+void OnTerminationSignal(int signal) {
+  if (TerminationPending.exchange(1) != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+}
+
+}  // namespace
+
+void InstallTerminationHandlers() {
+  if (HandlersInstalled) return;
+  TerminationPending.store(0);
+  struct sigaction action{};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < std::size(TerminationSignals); ++i) {
+    sigaction(TerminationSignals[i], &action, &KeptActions[i]);
+  }
+  HandlersInstalled = 1;
+}
+
+void RestoreTerminationHandlers() {
+  if (!HandlersInstalled) return;
+  for (std::size_t i = 0; i < std::size(TerminationSignals); ++i) {
+    sigaction(TerminationSignals[i], &KeptActions[i], nullptr);
+  }
+  HandlersInstalled = 0;
+}
+
+u32 TakeTerminationRequest() { return TerminationPending.exchange(0); }
 
 }  // namespace platform::posix

@@ -35,4 +35,12 @@ i32 SpawnDetached(const char* const* argv);
 i32 ReplaceProcess(const char* const* argv);
 u32 ReadExecutablePath(char* out, u32 capacity);
 
+// SIGTERM and SIGINT: while installed, a signal only marks a request to end, which the
+// message queue takes (a second signal before it was taken ends the process at once).
+// Restore puts back the handlers that were there before.
+void InstallTerminationHandlers();
+void RestoreTerminationHandlers();
+// 1 once per request.
+u32 TakeTerminationRequest();
+
 }  // namespace platform::posix

@@ -153,6 +153,10 @@ u32 LoadString(u32 id, char* out, u32 capacity) {
   return 0;
 }
 
+void ShowErrorMessage(const char* title, const char* text) {
+  CurrentBackend().showMessageBox(title ? title : "", text ? text : "");
+}
+
 i32 GetStickyKeysFlags(u32* flags) {
   if (flags != nullptr) *flags = 0;
   return 1;

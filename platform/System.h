@@ -53,6 +53,10 @@ struct StringTableEntry {
 void SetStringTable(const StringTableEntry* entries, u32 count);
 u32 LoadString(u32 id, char* out, u32 capacity);
 
+// Shows one message to the user in a box on the desktop, until dismissed; nothing happens
+// when there is no display to show it on.
+void ShowErrorMessage(const char* title, const char* text);
+
 // No meaning on this platform; they do nothing and report success.
 i32 GetStickyKeysFlags(u32* flags);  // *flags = 0
 i32 SetStickyKeysFlags(u32 flags);

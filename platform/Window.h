@@ -33,6 +33,7 @@ inline constexpr u32 WM_SIZE = 0x0005;          // wParam: SIZE_*; lParam: width
 inline constexpr u32 WM_PAINT = 0x000F;         // generated when the queue is empty after an expose
 inline constexpr u32 WM_CLOSE = 0x0010;         // the user asked to close the window
 inline constexpr u32 WM_QUIT = 0x0012;          // wParam: exit code; ends the message loop
+inline constexpr u32 WM_ENDSESSION = 0x0016;    // wParam 1: the program is asked to end (SIGTERM, SIGINT)
 inline constexpr u32 WM_ACTIVATEAPP = 0x001C;   // wParam: 1 activated, 0 deactivated
 inline constexpr u32 WM_SETCURSOR = 0x0020;     // before each WM_MOUSEMOVE; DefWindowProc shows the cursor
 inline constexpr u32 WM_KEYDOWN = 0x0100;       // wParam: VK_*; lParam: see MakeKeyLParam
@@ -186,8 +187,11 @@ WindowHandle GetActiveWindow();
 // VK_CONTROL and VK_MENU stand for either side).
 u32 IsVirtualKeyDown(u32 virtualKey);
 
-// Cursor in the mode's pixels.
+// Cursor in the mode's pixels: where the pointer is now (clamped into the mode), or where
+// it was last seen over the window when the machine cannot tell.
 i32 GetCursorPos(i32* x, i32* y);
+// 1 when the pointer is over the game's picture in the main window now.
+u32 IsCursorOverMainWindow();
 i32 SetCursorPos(i32 x, i32 y);
 void ShowCursor(u32 show);
 u32 IsCursorShown();

@@ -9,6 +9,7 @@
 #include "graphics/RollingBall.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "resources/AcceleratorTable.h"
 #include "shell/FrameClock.h"
 #include "shell/GameWindow.h"
 #include "shell/LevelLoadThread.h"
@@ -23,6 +24,7 @@
 #include "table/Nudge.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
+#include "ui/SaveData.h"
 
 BodyState PreviousBalls[BallCount];
 BodyState BallsBeforeBlend[BallCount];
@@ -124,6 +126,8 @@ void RunMenuFrame() {
 }
 
 void RunPlayFrame() {
+  // From now on a quit limits the saved game's spare balls to the live count.
+  if (!AttractMode) MarkCheckpointGamePlayed();
   BeginPlayFrameClock(&GameClock, GetTimeMs, SleepFrame);
   ReadPlayerControls();
   if (AttractMode) ComFlipperTick(0);

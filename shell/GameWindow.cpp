@@ -9,6 +9,7 @@
 #include "platform/System.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameStep.h"
+#include "shell/GameCommands.h"
 #include "shell/InputDevices.h"
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
@@ -244,6 +245,15 @@ LResult HandleCloseRequest(WindowHandle, u32, WParam, LParam) {
   return 0;
 }
 
+LResult HandleEndSession(WindowHandle window, u32, WParam, LParam) {
+  // As the pause menu's quit to the desktop: the game is left, the saved game keeps no
+  // more spare balls than are left, the file is written and the program ends. Run at
+  // once, not posted: a command that arrives while the level loader runs is dropped.
+  JoinLevelLoadThread();
+  HandleGameCommand(window, platform::WM_COMMAND, CommandQuitToDesktop, 0);
+  return 0;
+}
+
 void RunUiTimerTick() {
   if (TitleShown) {
     SpriteInstance* prompt = &SpriteInstances[TitlePromptInstance];
@@ -338,6 +348,8 @@ LResult GameWindowProc(WindowHandle window, u32 message, WParam wParam, LParam l
       return 0;
     case platform::WM_CLOSE:
       return HandleCloseRequest(window, message, wParam, lParam);
+    case platform::WM_ENDSESSION:
+      return HandleEndSession(window, message, wParam, lParam);
     case platform::WM_ACTIVATEAPP:
       PaletteDirty = 1;
       platform::PostMessage(MainWindow, platform::WM_COMMAND, CommandRealizePalette, 0);

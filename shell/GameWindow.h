@@ -48,6 +48,10 @@ void HandleActivateApp(platform::WindowHandle window, u32 message, u32 active, u
 void RunDeferredLoaderWork();
 platform::LResult HandleCloseRequest(platform::WindowHandle window, u32 message, platform::WParam wParam,
                                      platform::LParam lParam);
+// A request to end the program (a termination signal): quits as the pause menu's quit to
+// the desktop does, saving first, from any screen.
+platform::LResult HandleEndSession(platform::WindowHandle window, u32 message, platform::WParam wParam,
+                                   platform::LParam lParam);
 void StopAttractMode();
 void UpdateMusic();
 u32 RealizeGamePalette();

@@ -35,9 +35,6 @@ void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
 
 // Dialogs.
 void ShowDummyDialog() {}
-const platform::Accelerator GameAccelerators[] = {{platform::VK_F1, 106}};
-const u32 GameAcceleratorCount = 1;
-
 // ---- Table III (until its branch lands) ------------------------------------------------
 
 void ResetBonusTimers() {

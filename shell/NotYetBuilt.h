@@ -38,10 +38,6 @@ void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 n
 
 void ShowDummyDialog();
 
-// The accelerator table "ACCELERATORS_1": F1 sends command 106.
-extern const platform::Accelerator GameAccelerators[];
-extern const u32 GameAcceleratorCount;
-
 // ---- Table III (until its branch lands) -------------------------------------------------
 // Score, shields and bonus timers, the table elements' operations, the floating texts and
 // the level loader's reloads. The bonus timers are kept (the commands' tests read them);

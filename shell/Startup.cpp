@@ -17,6 +17,7 @@
 #include "graphics/SpriteInstance.h"
 #include "platform/Backend.h"
 #include "platform/System.h"
+#include "resources/StringTable.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameClock.h"
 #include "shell/FrameStep.h"
@@ -45,12 +46,16 @@ namespace {
 u32 GameWindowClassRegistered;
 
 // A start-up step that cannot be done without: one line naming it, the display and the
-// input released, and a failure status.
+// input released, the same line in a message box on the desktop (a start from a menu has
+// no terminal to show it), and a failure status.
 i32 FailStartup(const char* what) {
   std::fprintf(stderr, "ostrevan2: %s\n", what);
   ReleaseDirectInput();
   ShutdownDirectDraw();
   platform::StopPlatform();
+  char title[WindowTitleCapacity];
+  platform::LoadString(WindowTitleString, title, sizeof title);
+  platform::ShowErrorMessage(title, what);
   return 1;
 }
 
@@ -133,9 +138,14 @@ void WarmUpMemory() {
 
 i32 RunStartup(const char* commandLine) {
   InitTrace();
+  // The texts of the game: the save file's default names are read from them below.
+  InstallGameStrings();
   // The archive first: without it nothing else is worth starting.
   if (!MountDataArchive()) return FailStartup("the data archive OSTREVA2.DAT was not found or could not be read");
-  if (!platform::StartPlatform()) return FailStartup("the display and input could not be started");
+  if (!platform::StartPlatform()) {
+    const char* why = platform::PlatformStartFailure();
+    return FailStartup(why[0] ? why : "the display and input could not be started");
+  }
   SetTickCountSource(ReadPlatformTicks);
   SeedRuntimeRandom();
   SeedRandomFromClock();
@@ -176,7 +186,7 @@ i32 RunStartup(const char* commandLine) {
   if (!platform::CreateInstanceLock(SingleInstanceLockName)) return LeaveForRunningCopy();
 
   char title[WindowTitleCapacity];
-  platform::LoadString(WindowTitleStringId, title, sizeof title);
+  platform::LoadString(WindowTitleString, title, sizeof title);
   LoadPhysicsConstants();
 
   if (!RegisterGameWindowClass()) return FailStartup("the game window class could not be registered");

@@ -10,7 +10,6 @@
 inline constexpr const char* GameWindowClassName = "Ostrevan2PBallWndClass";
 inline constexpr const char* SingleInstanceLockName = "Ostrevan2PBallGameMtx";
 inline constexpr const char* DataArchiveName = "OSTREVA2.DAT";
-inline constexpr u32 WindowTitleStringId = 100;
 inline constexpr u32 WindowTitleCapacity = 120;
 inline constexpr u32 StartupGreetingSound = 69;
 

@@ -201,11 +201,11 @@ void NextLevel(u32 saveCheckpoint) {
   }
   if (!ActivateLevel(index, CurrentSkillSetting())) {
     if (Level == 1) {
-      // A game whose first level is missing never started: it ends without the won ending.
+      // A game whose first level is missing never started: it ends without the won
+      // ending, and a saved game stays as it was.
       TraceMessage("the first level cannot be started");
       Tell(FlowFirstLevelMissing, index);
       GameEnded = 1;
-      InvalidateCheckpoints();
       BallsLeft = 0;
       MainMenuShown = 1;
       return;

@@ -128,6 +128,9 @@ void ClearMenuClicks(MenuList* menu) { menu->pressed = menu->hovered = menu->key
 u32 IsCheckpointValid() { return StoredCheckpoint.Valid == 1 ? 1u : 0u; }
 
 void RefreshCursorPosition() {
+  // Only while the game has the focus and the pointer is over it: a pointer the player
+  // took to another window stays there.
+  if (!AppActive || !platform::IsMainWindowFocused() || !platform::IsCursorOverMainWindow()) return;
   i32 x = 0;
   i32 y = 0;
   platform::GetCursorPos(&x, &y);

@@ -145,7 +145,8 @@ u32 IsMissionAvailable(i32 index);
 
 // 1 when the saved game can be continued.
 u32 IsCheckpointValid();
-// Sets the mouse cursor to the position it already has, so that it is drawn again.
+// Sets the mouse cursor to the position it already has, so that it is drawn again; only
+// while the game has the focus and the pointer is over its picture.
 void RefreshCursorPosition();
 
 // The picture shown while a game is prepared: the backdrop and the load-game plate drawn

@@ -2,6 +2,8 @@
 
 #include "core/Crc32.h"
 #include "core/Random.h"
+#include "platform/System.h"
+#include "resources/StringTable.h"
 #include "ui/SaveDataLayout.h"
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@ char LastPlayerName[PlayerNameSize];
 
 Checkpoint StoredCheckpoint;
 Checkpoint CurrentCheckpoint;
+u32 CheckpointGamePlayed;
 
 u8 SaveFileHead[SaveFileHeadSize];
 SaveLoadReport LastSaveLoad = {SaveHeadNoFile, -1, SaveCheckpointNotRead};
@@ -33,9 +36,9 @@ constexpr const char* DefaultSavePath = "QMPB_OV2.DAT";
 constexpr const char* TempSuffix = ".tmp";
 char SavePath[SavePathCapacity] = "QMPB_OV2.DAT";
 
-// The default names, as the string table gives them (strings 300 and 301).
-constexpr const char* DefaultName1 = "Player 1";
-constexpr const char* DefaultName2 = "Player 2";
+// The default names are strings 300 and 301 of the string table.
+constexpr u32 DefaultName1 = DefaultPlayerName1String;
+constexpr u32 DefaultName2 = DefaultPlayerName2String;
 
 void PutTag(u8* at, const char* text) {
   std::memset(at, 0, SaveFileTagSize);
@@ -55,14 +58,16 @@ void MakeInstallIdIfMissing() {
   GameSettings[SettingInstallId] = static_cast<i32>(id);
 }
 
-void SetDefaultName(char* name, const char* text) {
+void SetDefaultName(char* name, u32 stringId) {
+  char text[PlayerNameSize];
+  platform::LoadString(stringId, text, sizeof text);
   std::memset(name, 0, PlayerNameSize);
   CopyPlayerName(name, PlayerNameSize, text, DefaultNameMaxChars);
 }
 
 // A name from the file: forced to end within its 40 bytes and kept to printable ASCII;
 // one that comes out empty takes the default.
-void TakeNameFromFile(char* name, const u8* stored, const char* fallback) {
+void TakeNameFromFile(char* name, const u8* stored, u32 fallback) {
   char raw[PlayerNameSize + 1];
   std::memcpy(raw, stored, PlayerNameSize);
   raw[PlayerNameSize] = 0;
@@ -172,7 +177,11 @@ void SetEnteredPlayerName(const char* text) {
   CopyPlayerName(LastPlayerName, PlayerNameSize, text, EnteredNameMaxBytes);
 }
 
+void MarkCheckpointGamePlayed() { CheckpointGamePlayed = 1; }
+
 void LimitCheckpointSpareBalls(i32 ballsLeft) {
+  // Outside a game the live count means nothing: a saved game nobody played keeps its balls.
+  if (!CheckpointGamePlayed) return;
   if (CurrentCheckpoint.SpareBalls > ballsLeft) CurrentCheckpoint.SpareBalls = ballsLeft;
 }
 
@@ -282,6 +291,7 @@ u32 LoadSaveDataImage(const u8* data, u64 size) {
 }
 
 u32 LoadSaveData() {
+  CheckpointGamePlayed = 0;  // the saved game is the file's again
   u8 image[SaveFileSize];
   FILE* file = std::fopen(GetSaveDataPath(), "rb");
   if (file == nullptr) {

@@ -111,7 +111,15 @@ static_assert(sizeof(Checkpoint) == 296);
 extern Checkpoint StoredCheckpoint;
 extern Checkpoint CurrentCheckpoint;
 
-// Before a save on the way out the checkpoint keeps no more spare balls than are left.
+// 1 once a game (not the demonstration game) has been played since the save file was last
+// read; LoadSaveData clears it. Set by MarkCheckpointGamePlayed, which every play frame of
+// such a game calls.
+extern u32 CheckpointGamePlayed;
+void MarkCheckpointGamePlayed();
+
+// Before a save on the way out the checkpoint keeps no more spare balls than are left, so
+// quitting a game gives no balls back. Only after a game was played: a saved game that was
+// merely loaded keeps its balls whatever the live count says.
 void LimitCheckpointSpareBalls(i32 ballsLeft);
 
 // ---- The file ------------------------------------------------------------------------------

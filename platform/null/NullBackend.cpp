@@ -22,11 +22,18 @@ constexpr u32 NoTimeout = 0xFFFFFFFFu;
 struct NullState {
   u32 stalledWaits;
   u32 windowOpen;
+  char windowTitle[TextCapacity];
   u32 minimized;
   u32 minimizeCount;
   u32 bringForwardCount;
   i32 mouseX;
   i32 mouseY;
+  u32 pointerKnown;  // the pointer has been placed by the test or warped
+  u32 pacingHz;
+  u32 presentCostMs;
+  u32 warpCount;
+  u32 messageBoxCount;
+  char messageBoxText[TextCapacity];
   u8 keys[256];
   u32 keyboardCreateFails;
   ScriptedEvent script[ScriptCapacity];
@@ -114,8 +121,9 @@ u32 WaitEvents(u32 timeoutMs) {
   return 1;
 }
 
-i32 OpenWindow(const char*, u32 width, u32 height) {
+i32 OpenWindow(const char* title, u32 width, u32 height) {
   State.windowOpen = 1;
+  CopyText(State.windowTitle, title);
   State.minimized = 0;
   BackendWindowSize(width, height);
   BackendFocusChanged(1);  // a new window comes up in front with the focus
@@ -155,6 +163,7 @@ void Present(const u32* pixels, u32 width, u32 height) {
   }
   if (State.frame) std::memcpy(State.frame, pixels, static_cast<u64>(width) * height * 4);
   ++State.presentCount;
+  AddNow(State.presentCostMs);
 }
 
 u32 CountJoypads() {
@@ -229,12 +238,22 @@ const Backend Table = {
         [](i32 x, i32 y) {
           State.mouseX = x;
           State.mouseY = y;
+          State.pointerKnown = 1;
+          ++State.warpCount;
         },
     .showCursor = [](u32) {},
+    .cursorPosition =
+        [](i32* x, i32* y) {
+          if (!State.pointerKnown) return 0u;
+          *x = State.mouseX;
+          *y = State.mouseY;
+          return 1u;
+        },
     .setDisplayMode = SetMode,
     .closeDisplay = [] {},
     .backBufferPitch = [](u32 width, u32 bytesPerPixel) { return width * bytesPerPixel + PitchPadding; },
     .present = Present,
+    .presentPacingHz = [] { return State.pacingHz; },
     .createKeyboard = [] { return State.keyboardCreateFails ? 0 : 1; },
     .readKeys = [](u8* state) { std::memcpy(state, State.keys, sizeof State.keys); },
     .countJoypads = CountJoypads,
@@ -252,6 +271,11 @@ const Backend Table = {
     .activateRunningInstance = ActivateRunning,
     .openUrl = OpenUrlRecorded,
     .execProgram = ExecRecorded,
+    .showMessageBox =
+        [](const char*, const char* text) {
+          ++State.messageBoxCount;
+          CopyText(State.messageBoxText, text);
+        },
 };
 
 }  // namespace
@@ -293,8 +317,18 @@ void KeyUp(u32 scanCode) {
 void MouseMove(i32 x, i32 y) {
   State.mouseX = x;
   State.mouseY = y;
+  State.pointerKnown = 1;
   BackendMouseMoved(x, y);
 }
+
+void MovePointerElsewhere(i32 x, i32 y) {
+  State.mouseX = x;
+  State.mouseY = y;
+  State.pointerKnown = 1;
+}
+
+i32 PointerX() { return State.mouseX; }
+i32 PointerY() { return State.mouseY; }
 
 void MouseButton(u32 button, u32 down) { BackendMouseButton(button, down, State.mouseX, State.mouseY); }
 
@@ -328,6 +362,12 @@ const u32* LastFrame(u32* width, u32* height) {
 }
 
 u32 PresentCount() { return State.presentCount; }
+const char* WindowTitle() { return State.windowTitle; }
+void SetPresentPacingHz(u32 hz) { State.pacingHz = hz; }
+void SetPresentCostMs(u32 ms) { State.presentCostMs = ms; }
+u32 WarpCount() { return State.warpCount; }
+u32 MessageBoxCount() { return State.messageBoxCount; }
+const char* LastMessageBoxText() { return State.messageBoxText; }
 void LoseDisplay() { internal::MarkDisplayLost(); }
 u32 MinimizeCount() { return State.minimizeCount; }
 u32 BringForwardCount() { return State.bringForwardCount; }

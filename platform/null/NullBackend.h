@@ -25,6 +25,12 @@ u32 StalledWaitCount();
 void KeyDown(u32 scanCode);  // a second KeyDown without KeyUp is an auto-repeat
 void KeyUp(u32 scanCode);
 void MouseMove(i32 x, i32 y);  // window pixels
+// The pointer moves without the game hearing of it: over another window, or outside this
+// one (window pixels, negative or beyond the window's size for outside).
+void MovePointerElsewhere(i32 x, i32 y);
+i32 PointerX();  // where the pointer is, window pixels (after a warp too)
+i32 PointerY();
+u32 WarpCount();  // times the game set the pointer's position
 void MouseButton(u32 button, u32 down);  // 0 left, 1 right, at the current position
 void SetFocus(u32 focused);
 void RequestClose();
@@ -64,6 +70,14 @@ void SetKeyboardCreateFails(u32 fails);
 // The screen.
 const u32* LastFrame(u32* width, u32* height);  // null before the first present
 u32 PresentCount();
+const char* WindowTitle();  // of the last window opened
+// Presents are paced to this rate (0, the default: not paced, as a display with vsync).
+void SetPresentPacingHz(u32 hz);
+// Each present advances the clock by this much (a display that waits for its refresh).
+void SetPresentCostMs(u32 ms);
+// Message boxes shown to the user.
+u32 MessageBoxCount();
+const char* LastMessageBoxText();
 void LoseDisplay();
 u32 MinimizeCount();
 u32 BringForwardCount();

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +51,16 @@ u32 EnvironmentIs(const char* name, const char* value) {
   return v != nullptr && std::strcmp(v, value) == 0 ? 1u : 0u;
 }
 
+// The video drivers that show nothing on any screen.
+u32 IsInvisibleVideoDriver(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) ? 1u : 0u;
+}
+
+u32 VideoDriverChosen() {
+  const char* v = std::getenv("SDL_VIDEODRIVER");
+  return v != nullptr && v[0] != '\0' ? 1u : 0u;
+}
+
 void ReportWindowSize() {
   if (S.window == nullptr) return;
   int w = 0;
@@ -83,7 +94,22 @@ i32 Start() {
   S.linearScaling = EnvironmentIs("OV2_SCALE", "linear");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
+  // Termination signals are the layer's own: they end the game, unlike the close button.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    char reason[200];
+    std::snprintf(reason, sizeof reason, "the display could not be opened (%s)", SDL_GetError());
+    BackendStartFailed(reason);
+    return 0;
+  }
+  if (IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver()) && !VideoDriverChosen()) {
+    // Without a display SDL falls back to drivers that show nothing: the game would run
+    // unseen and keep every later start out.
+    SDL_Quit();
+    BackendStartFailed("no display to show the game on (DISPLAY and WAYLAND_DISPLAY are not set; "
+                       "SDL_VIDEODRIVER chooses a video driver on purpose)");
+    return 0;
+  }
   SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // no joypads when it fails
   S.counterToMs = 1000.0 / static_cast<f64>(SDL_GetPerformanceFrequency());
   return 1;
@@ -211,6 +237,34 @@ void WarpCursor(i32 x, i32 y) {
   i32 wy = 0;
   ModeToWindow(picture, S.modeWidth, S.modeHeight, x, y, &wx, &wy);
   SDL_WarpMouseInWindow(S.window, wx, wy);
+}
+
+u32 CursorPosition(i32* x, i32* y) {
+  if (S.window == nullptr) return 0;
+  // The pointer on the desktop, so that a pointer over another window is seen there.
+  int gx = 0;
+  int gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  int wx = 0;
+  int wy = 0;
+  SDL_GetWindowPosition(S.window, &wx, &wy);
+  *x = gx - wx;
+  *y = gy - wy;
+  return 1;
+}
+
+// The refresh rate of the window's display; 60 when the display does not say.
+u32 PacingHz() {
+  constexpr u32 Fallback = 60;
+  if (S.window == nullptr) return Fallback;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(S.window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return Fallback;
+  return mode.refresh_rate >= 20 && mode.refresh_rate <= 1000 ? static_cast<u32>(mode.refresh_rate) : Fallback;
+}
+
+void ShowMessageBox(const char* title, const char* text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);  // fails quietly without a display
 }
 
 i32 SetMode(u32 width, u32 height) {
@@ -404,10 +458,12 @@ const Backend Table = {
     .waitEvents = WaitEvents,
     .warpCursor = WarpCursor,
     .showCursor = [](u32 show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); },
+    .cursorPosition = CursorPosition,
     .setDisplayMode = SetMode,
     .closeDisplay = CloseDisplay,
     .backBufferPitch = [](u32 width, u32 bytesPerPixel) { return (width * bytesPerPixel + 15u) & ~15u; },
     .present = Present,
+    .presentPacingHz = PacingHz,
     .createKeyboard = [] { return 1; },
     .readKeys = ReadKeys,
     .countJoypads = CountJoypads,
@@ -431,6 +487,7 @@ const Backend Table = {
     .activateRunningInstance = ActivateRunning,
     .openUrl = OpenUrlWithBrowser,
     .execProgram = posix::ReplaceProcess,
+    .showMessageBox = ShowMessageBox,
 };
 
 }  // namespace

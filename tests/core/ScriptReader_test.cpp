@@ -103,6 +103,10 @@ TEST(ScriptReader, LinesAndTokens) {
     }
     EXPECT_EQ(ReadScriptLine(&reader, c.upperCase), 0) << "after the last line";
     EXPECT_EQ(reader.line[0], 0);
+    EXPECT_EQ(reader.lineLength, 0u) << "no line is left at the end";
+    // A caller that splits once more at the end gets no tokens from the last line.
+    ASSERT_EQ(SplitScriptLine(&reader), 1);
+    EXPECT_EQ(reader.tokenCount, 0u);
     CloseScriptFile(&reader);
   }
 }

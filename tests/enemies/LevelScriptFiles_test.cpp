@@ -121,6 +121,25 @@ TEST_F(LevelScriptFiles, AMissingLevelFileLeavesItsSlotToTheNextEntry) {
   EXPECT_EQ(MissionLoop.loopLevelCount, 5);
 }
 
+TEST_F(LevelScriptFiles, AMissingIndexGivesTheFallbackLoop) {
+  WriteFile("L.SCC", "ACTIONS\nENDLEVEL\n");
+  std::string index;
+  for (int b : {0, 1, 2, 3, 4, 5, 6, 6}) index += "LEVEL L.SCT\nBACKGROUND " + std::to_string(b) + "\n";
+  WriteFile("INDEX.SCC", index);
+  ASSERT_EQ(LoadLevelScriptFile("INDEX.SCC"), 1);
+  ASSERT_EQ(MissionLoop.loopLevelCount, 2);
+  // An index that cannot be opened leaves no level and no loop of the last load: the game
+  // flow maps level numbers by the loop count, so it must be the fallback's, never 0.
+  LintCollector lint;
+  EXPECT_EQ(LoadLevelScriptFile("GONE.SCC"), 0);
+  EXPECT_EQ(Levels[1].run.valid, 0u);
+  EXPECT_EQ(MissionLoop.loopFromStage, 6);
+  EXPECT_EQ(MissionLoop.loopStartLevel, 108);
+  EXPECT_EQ(MissionLoop.loopLevelCount, 5);
+  ASSERT_EQ(lint.reports.size(), 1u);
+  EXPECT_EQ(lint.reports[0].reason, "file not found");
+}
+
 TEST_F(LevelScriptFiles, ReadingStopsWhenAllSlotsAreFilled) {
   WriteFile("L.SCC", "ACTIONS\nENDLEVEL\n");
   std::string index;

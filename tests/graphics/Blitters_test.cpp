@@ -57,22 +57,59 @@ const char* ModeName(u32 mode) {
   return names[mode];
 }
 
-TEST(BlitIndexedTest, EveryModeKeyDepthTestAndClip) {
-  // A 4x4 frame holding 0, the key 7 and ordinary indices.
-  const u8 frame[16] = {0, 7, 20, 21, 22, 23, 7, 0, 24, 25, 26, 27, 28, 0, 29, 7};
-  u16 table16[256];
-  u32 table32[256];
+// Draws a frame of fw x fh at pos clipped to clip on a screen of width x height, then
+// checks every screen byte (and the row padding) against the rules pixel by pixel.
+void CheckIndexedBlit(u32 mode, const u8* frame, i32 fw, i32 fh, u32 width, u32 height, const u16* depthMap, u8 key,
+                      bool zTest, i32 depth, const Rect& clip, i32 px, i32 py) {
+  static u16 table16[256];
+  static u32 table32[256];
   for (u32 i = 0; i < 256; ++i) {
     table16[i] = Colour16(i);
     table32[i] = Colour32(i);
   }
+  SetScreen(width, height, mode, kPadding);
+  CurrentColourTable = mode == PixelMode8 ? nullptr
+                       : Screen.bytesPerPixel == 2 ? static_cast<const void*>(table16)
+                                                   : static_cast<const void*>(table32);
+  DrawClipRect = clip;
+  Target target(Screen.pitch, height);
+  if (zTest) {
+    BlitIndexedZBuffered(px, py, static_cast<u32>(fw), static_cast<u32>(fh), frame, target.data(), depthMap, key, depth);
+  } else {
+    BlitIndexed(px, py, static_cast<u32>(fw), static_cast<u32>(fh), frame, target.data(), key);
+  }
+  const u32 bpp = Screen.bytesPerPixel;
+  for (u32 ty = 0; ty < height; ++ty) {
+    for (u32 tx = 0; tx < width; ++tx) {
+      Bytes expected(bpp, kSentinel);
+      const i32 sx = static_cast<i32>(tx) - px;
+      const i32 sy = static_cast<i32>(ty) - py;
+      const bool inClip = static_cast<i32>(tx) >= clip.left && static_cast<i32>(tx) <= clip.right &&
+                          static_cast<i32>(ty) >= clip.top && static_cast<i32>(ty) <= clip.bottom;
+      if (inClip && sx >= 0 && sx < fw && sy >= 0 && sy < fh) {
+        const u8 p = frame[sy * fw + sx];
+        const bool transparent = mode == PixelMode8 ? p == key : p == 0;
+        const bool hidden = zTest && depth < static_cast<i16>(depthMap[ty * width + tx]);
+        if (!transparent && !hidden) expected = IndexedPixel(mode, p);
+      }
+      const Bytes got(target.bytes.begin() + ty * Screen.pitch + tx * bpp,
+                      target.bytes.begin() + ty * Screen.pitch + (tx + 1) * bpp);
+      ASSERT_EQ(got, expected) << "pixel " << tx << "," << ty;
+    }
+    for (u32 pad = 0; pad < kPadding; ++pad) {
+      ASSERT_EQ(target.bytes[ty * Screen.pitch + width * bpp + pad], kSentinel) << "row padding " << ty;
+    }
+  }
+}
+
+TEST(BlitIndexedTest, EveryModeKeyDepthTestAndClip) {
+  // A 4x4 frame holding 0, the key 7 and ordinary indices.
+  const u8 frame[16] = {0, 7, 20, 21, 22, 23, 7, 0, 24, 25, 26, 27, 28, 0, 29, 7};
   // Depth codes cycling through a table depth above, one equal to, one below the instance's
   // 16383, and the no-surface code.
   u16 depthMap[kWidth * kHeight];
   const u16 codes[4] = {16384, 16383, 32768, 100};
   for (u32 i = 0; i < kWidth * kHeight; ++i) depthMap[i] = codes[(i * 3 + i / kWidth) % 4];
-  const i32 depth = 16383;
-
   const Rect clips[] = {{0, 0, 7, 5}, {1, 1, 5, 3}, {3, 2, 3, 2}};
   struct Pos {
     i32 x, y;
@@ -86,39 +123,50 @@ TEST(BlitIndexedTest, EveryModeKeyDepthTestAndClip) {
             SCOPED_TRACE(std::string(ModeName(mode)) + " key " + std::to_string(key) + (zTest ? " depth" : "") +
                          " clip " + std::to_string(clip.left) + "," + std::to_string(clip.top) + " at " +
                          std::to_string(pos.x) + "," + std::to_string(pos.y));
-            SetScreen(kWidth, kHeight, mode, kPadding);
-            CurrentColourTable = mode == PixelMode8 ? nullptr
-                                 : Screen.bytesPerPixel == 2 ? static_cast<const void*>(table16)
-                                                             : static_cast<const void*>(table32);
-            DrawClipRect = clip;
-            Target target(Screen.pitch, kHeight);
-            if (zTest) {
-              BlitIndexedZBuffered(pos.x, pos.y, 4, 4, frame, target.data(), depthMap, key, depth);
-            } else {
-              BlitIndexed(pos.x, pos.y, 4, 4, frame, target.data(), key);
-            }
-            const u32 bpp = Screen.bytesPerPixel;
-            for (u32 ty = 0; ty < kHeight; ++ty) {
-              for (u32 tx = 0; tx < kWidth; ++tx) {
-                Bytes expected(bpp, kSentinel);
-                const i32 sx = static_cast<i32>(tx) - pos.x;
-                const i32 sy = static_cast<i32>(ty) - pos.y;
-                const bool inClip = static_cast<i32>(tx) >= clip.left && static_cast<i32>(tx) <= clip.right &&
-                                    static_cast<i32>(ty) >= clip.top && static_cast<i32>(ty) <= clip.bottom;
-                if (inClip && sx >= 0 && sx < 4 && sy >= 0 && sy < 4) {
-                  const u8 p = frame[sy * 4 + sx];
-                  const bool transparent = mode == PixelMode8 ? p == key : p == 0;
-                  const bool hidden = zTest && depth < static_cast<i16>(depthMap[ty * kWidth + tx]);
-                  if (!transparent && !hidden) expected = IndexedPixel(mode, p);
-                }
-                const Bytes got(target.bytes.begin() + ty * Screen.pitch + tx * bpp,
-                                target.bytes.begin() + ty * Screen.pitch + (tx + 1) * bpp);
-                ASSERT_EQ(got, expected) << "pixel " << tx << "," << ty;
-              }
-              for (u32 pad = 0; pad < kPadding; ++pad) {
-                ASSERT_EQ(target.bytes[ty * Screen.pitch + kWidth * bpp + pad], kSentinel) << "row padding " << ty;
-              }
-            }
+            CheckIndexedBlit(mode, frame, 4, 4, kWidth, kHeight, depthMap, key, zTest, 16383, clip, pos.x, pos.y);
+            if (HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Wide rows go through the runs of eight and sixteen pixels: rows wholly drawn, wholly
+// transparent, with a single hole, mixed, and under depth codes that pass and fail in
+// blocks and one by one, at offsets that put the runs on every alignment.
+TEST(BlitIndexedTest, WideRowsOfEveryKind) {
+  constexpr i32 fw = 45;
+  constexpr i32 fh = 6;
+  constexpr u32 width = 64;
+  constexpr u32 height = 9;
+  u8 frame[fw * fh];
+  for (i32 x = 0; x < fw; ++x) {
+    frame[0 * fw + x] = static_cast<u8>(30 + x);                       // all drawn
+    frame[1 * fw + x] = x % 2 ? 0 : 7;                                  // all transparent in either mode
+    frame[2 * fw + x] = x == 13 || x == 30 ? 7 : static_cast<u8>(100 + x);  // single key holes
+    frame[3 * fw + x] = x == 21 ? 0 : static_cast<u8>(150 + x);          // a single index-0 hole
+    frame[4 * fw + x] = static_cast<u8>((x * 37) % 5 == 0 ? 0 : (x * 37) % 7 == 0 ? 7 : 60 + x);  // mixed
+    frame[5 * fw + x] = static_cast<u8>(200 + x % 50);
+  }
+  u16 depthMap[width * height];
+  for (u32 y = 0; y < height; ++y) {
+    for (u32 x = 0; x < width; ++x) {
+      // Blocks of 16 columns that pass, fail, and alternate, shifted per row.
+      const u32 block = ((x + y * 5) / 16) % 3;
+      depthMap[y * width + x] = block == 0 ? 100 : block == 1 ? 20000 : (x % 3 == 0 ? 32768 : 16384);
+    }
+  }
+  const Rect clips[] = {{0, 0, 63, 8}, {5, 1, 40, 7}};
+  for (u32 mode = 0; mode < PixelModeCount; ++mode) {
+    for (u8 key : {u8{7}, u8{0}}) {
+      for (bool zTest : {false, true}) {
+        for (const Rect& clip : clips) {
+          for (i32 x : {-3, 0, 1, 5, 19, 26}) {
+            SCOPED_TRACE(std::string(ModeName(mode)) + " key " + std::to_string(key) + (zTest ? " depth" : "") +
+                         " clip " + std::to_string(clip.left) + " at " + std::to_string(x));
+            CheckIndexedBlit(mode, frame, fw, fh, width, height, depthMap, key, zTest, 16383, clip, x, 2);
+            if (HasFatalFailure()) return;
           }
         }
       }
@@ -174,6 +222,51 @@ TEST(BlitIndexedTest, HighColourDrawsNeedAColourTable) {
   u8 target[8] = {};
   BlitIndexed(0, 0, 2, 1, frame, target, 0);
   EXPECT_EQ(Bytes(target, target + 8), Bytes(8, 0));
+}
+
+// Wide rows of direct-colour pixels: runs without the key are found a word at a time,
+// so keys at every position of a word, long clean runs and clipped starts all count.
+TEST(BlitKeyedTest, WideRowsSkipEveryKeyAndNothingElse) {
+  constexpr i32 fw = 41;
+  constexpr i32 fh = 3;
+  constexpr u32 width = 56;
+  constexpr u32 height = 5;
+  for (u32 mode : {PixelMode555, PixelMode565, PixelMode24, PixelMode32}) {
+    SetScreen(width, height, mode, kPadding);
+    const u32 bpp = Screen.bytesPerPixel;
+    const u32 key = mode == PixelMode555 ? 0x7C1E : mode == PixelMode565 ? 0xF81E : 0x00FF00FE;
+    u32 pixels[fw * fh];
+    u16 pixels16[fw * fh];
+    for (i32 i = 0; i < fw * fh; ++i) {
+      const i32 x = i % fw;
+      const i32 row = i / fw;
+      // Row 0 without a key, row 1 with keys at scattered positions, row 2 mostly keys.
+      const bool keyed = row == 1 ? (x % 7 == 3 || x == 16 || x == 17) : row == 2 ? x % 5 != 0 : false;
+      pixels[i] = keyed ? key : (bpp == 2 ? (0x1111u * static_cast<u32>(x + 1)) & 0xFFFF : 0x00102030u + 0x010101u * i);
+      pixels16[i] = static_cast<u16>(pixels[i]);
+    }
+    for (i32 px : {-5, 0, 3, 15}) {
+      SCOPED_TRACE(std::string(ModeName(mode)) + " at " + std::to_string(px));
+      DrawClipRect = {0, 0, static_cast<i32>(width) - 1, static_cast<i32>(height) - 1};
+      Target target(Screen.pitch, height);
+      if (bpp == 2) BlitKeyed16(px, 1, fw, fh, pixels16, target.data());
+      if (bpp == 3) BlitKeyed24(px, 1, fw, fh, pixels, target.data());
+      if (bpp == 4) BlitKeyed32(px, 1, fw, fh, pixels, target.data());
+      for (u32 ty = 0; ty < height; ++ty) {
+        for (u32 tx = 0; tx < width + kPadding / bpp; ++tx) {
+          Bytes expected(bpp, kSentinel);
+          const i32 sx = static_cast<i32>(tx) - px;
+          const i32 sy = static_cast<i32>(ty) - 1;
+          if (tx < width && sx >= 0 && sx < fw && sy >= 0 && sy < fh && pixels[sy * fw + sx] != key) {
+            for (u32 b = 0; b < bpp; ++b) expected[b] = static_cast<u8>(pixels[sy * fw + sx] >> (8 * b));
+          }
+          const Bytes got(target.bytes.begin() + ty * Screen.pitch + tx * bpp,
+                          target.bytes.begin() + ty * Screen.pitch + (tx + 1) * bpp);
+          ASSERT_EQ(got, expected) << "pixel " << tx << "," << ty;
+        }
+      }
+    }
+  }
 }
 
 TEST(BlitKeyedTest, DirectColourPixelsSkipTheirModesKey) {

@@ -169,9 +169,6 @@ TEST(DepthMapFile, RefusesWhatCannotBeUsed) {
   edit("not the design width", [](std::vector<u8>& b) { PutU32(b.data() + 16, 1023); });
   edit("not the design height", [](std::vector<u8>& b) { PutU32(b.data() + 20, 384); });
   edit("not at the origin", [](std::vector<u8>& b) { PutU32(b.data() + 100, 1); });
-  edit("focal factor not finite", [](std::vector<u8>& b) { PutF32(b.data() + 24, std::numeric_limits<f32>::infinity()); });
-  edit("transform not a number", [](std::vector<u8>& b) { PutF32(b.data() + 60, std::numeric_limits<f32>::quiet_NaN()); });
-  edit("the two depths equal", [](std::vector<u8>& b) { PutF32(b.data() + 92, -1000); });
   cases.push_back({"codes cut short", std::vector<u8>(good.begin(), good.end() - 1)});
   cases.push_back({"header cut short", std::vector<u8>(good.begin(), good.begin() + 107)});
   for (const Case& c : cases) {
@@ -180,6 +177,64 @@ TEST(DepthMapFile, RefusesWhatCannotBeUsed) {
     EXPECT_EQ(read.data, nullptr) << c.name;
     EXPECT_EQ(read.width, 0) << c.name;
   }
+}
+
+// A camera that cannot project makes no access unsafe: both files load with their codes,
+// and every projection through the camera gives the fixed off-screen result.
+TEST(DepthMapFile, ADamagedCameraLoadsAndPlacesNothing) {
+  ScopedScreen screen(1024);
+  DepthMap map = MakeMap(1024, 768, [](i32 x, i32 y) { return static_cast<u16>(x + y); });
+  const std::vector<u8> good = Encoded(map);
+  FreeDepthMap(&map);
+  DepthFrames frames = MakeFrames(4, 2, 3, 10, 20);
+  const std::vector<u8> goodFrames = Encoded(frames);
+  FreeDepthFrames(&frames);
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  struct Case {
+    const char* name;
+    u32 field;  // the camera field's offset from the camera's start
+    f32 value;
+  };
+  const Case cases[] = {
+      {"focal factor not finite", 0, inf},
+      {"centre not a number", 12, nan},
+      {"transform not a number", 36, nan},
+      {"translation infinite", 60, -inf},
+      {"the two depths equal", 68, -1000},  // depth at code 16384 = depth at code 0
+      {"depth at code 0 not a number", 72, nan},
+  };
+  const f32 inFront[3] = {1, 2, -10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<u8> bytes = good;
+    PutF32(bytes.data() + 24 + c.field, c.value);
+    DepthMap read = {};
+    ASSERT_EQ(ParseDepthMap(bytes.data(), bytes.size(), &read), 1);
+    EXPECT_EQ(read.data[5 * 1024 + 7], 12);
+    i32 x = 1, y = 1, depth = 1;
+    ProjectToScreen(inFront, &read, &x, &y, &depth);
+    EXPECT_EQ(x, OffScreenX);
+    EXPECT_EQ(y, OffScreenY);
+    EXPECT_EQ(depth, OffScreenDepth);
+    FreeDepthMap(&read);
+
+    std::vector<u8> frameBytes = goodFrames;
+    PutF32(frameBytes.data() + 28 + c.field, c.value);
+    DepthFrames readFrames = {};
+    ASSERT_EQ(ParseDepthFrames(frameBytes.data(), frameBytes.size(), &readFrames), 1);
+    EXPECT_EQ(readFrames.frameCount, 3);
+    EXPECT_EQ(readFrames.frames[2][5], 3005);
+    FreeDepthFrames(&readFrames);
+  }
+  // The undamaged camera places the same point on the screen.
+  DepthMap read = {};
+  ASSERT_EQ(ParseDepthMap(good.data(), good.size(), &read), 1);
+  i32 x = 0, y = 0, depth = 0;
+  ProjectToScreen(inFront, &read, &x, &y, &depth);
+  EXPECT_EQ(x, 502);
+  EXPECT_EQ(depth, 18022);
+  FreeDepthMap(&read);
 }
 
 TEST(ShrinkDepthMap, MinimumFilterWithNoSurfaceAsTheSmallest) {
@@ -279,7 +334,6 @@ TEST(DepthFramesFile, FrameCountAndSizeLimits) {
   });
   edit("no frames", [](std::vector<u8>& b) { PutU32(b.data() + 24, 0); });
   edit("map magic", [](std::vector<u8>& b) { b.at(8) = 0; });
-  edit("equal depths", [](std::vector<u8>& b) { PutF32(b.data() + 100, -100); });
   edit("huge frames", [](std::vector<u8>& b) {
     PutU32(b.data() + 16, 0x7FFFFFFF);
     PutU32(b.data() + 20, 0x7FFFFFFF);

@@ -190,14 +190,27 @@ TEST_F(Display, EightBitModeStartsWithRampsAndTakesTheGamePalette) {
   EXPECT_EQ(p[255].red, white.red);  // the display's own entries stay
 }
 
-TEST_F(Display, GamePaletteIsSetEvenWhenTheLockFails) {
+// A failed lock on the clear-first path changes nothing (no black frame, no colours); the
+// colours come with the next call without clearing, as the first idle turn makes.
+TEST_F(Display, AFailedLockLeavesThePaletteUntilTheNextCall) {
   OpenWindowAndDevice();
   StartScreen(800, 600, PixelMode8);
   ASSERT_EQ(SetVideoMode(800, 600, 8), 1);
+  platform::PaletteEntry before[256];
+  ASSERT_EQ(platform::GetPaletteEntries(0, 256, before), 1);
   for (u32 i = 0; i < PaletteBytes; ++i) GamePalette[i] = static_cast<u8>(255 - i % 256);
   platform::null::LoseDisplay();
+  const u32 presents = platform::null::PresentCount();
   ApplyGamePalette(1);
+  EXPECT_EQ(platform::null::PresentCount(), presents);
   platform::PaletteEntry p[256];
+  ASSERT_EQ(platform::GetPaletteEntries(0, 256, p), 1);
+  for (u32 i = 0; i < 256; ++i) {
+    EXPECT_EQ(p[i].red, before[i].red) << i;
+    EXPECT_EQ(p[i].blue, before[i].blue) << i;
+  }
+  for (u32 i = FirstGameColour; i <= LastGameColour; ++i) EXPECT_EQ(DisplayPaletteEntries[i].red, before[i].red) << i;
+  ApplyGamePalette(0);
   ASSERT_EQ(platform::GetPaletteEntries(0, 256, p), 1);
   EXPECT_EQ(p[100].red, GamePalette[300]);
   EXPECT_EQ(p[245].blue, GamePalette[245 * 3 + 2]);

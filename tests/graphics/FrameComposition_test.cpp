@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "SpriteFixtures.h"
 #include "core/Memory.h"
@@ -79,13 +81,17 @@ FrameSpec RandomFrame(Rng& rng, i32 w, i32 h, u8 key) {
 
 class CompositionTest : public ::testing::Test {
  protected:
-  void SetUpMode(u32 mode) {
+  // A screen of one of the game's sizes (scaled below 1024), or by default a small one
+  // standing for an unscaled screen.
+  void SetUpMode(u32 mode, u32 width = kWidth, u32 height = kHeight) {
     ResetSpriteLoaderState();
     ShutdownRenderer();
-    SetScreen(kWidth, kHeight, mode, kPadding);
-    Screen.scaled = 0;  // a small screen standing for an unscaled one
-    Screen.scale = 1.0;
-    Screen.inverseScale = 1.0;
+    SetScreen(width, height, mode, kPadding);
+    if (width == kWidth) {
+      Screen.scaled = 0;
+      Screen.scale = 1.0;
+      Screen.inverseScale = 1.0;
+    }
     ASSERT_EQ(InitRenderer(), 1);
     FlipRingSize = 2;
     FlipRingIndex = 0;
@@ -93,10 +99,10 @@ class CompositionTest : public ::testing::Test {
     FullRedrawCountdown = WholesaleRedrawFrames;
     ScreenShakeOffset = {0, 0};
     std::memset(J24RestoreCounters, 0, sizeof J24RestoreCounters);
-    const u32 rowBytes = kWidth * Screen.bytesPerPixel;
-    for (u32 i = 0; i < rowBytes * kHeight; ++i) Screen.background[i] = static_cast<u8>(i * 7 + i / rowBytes);
-    std::memcpy(Screen.layer, Screen.background, rowBytes * kHeight);
-    for (Bytes& b : buffers_) b.assign(static_cast<std::size_t>(Screen.pitch) * kHeight, 0xCD);
+    const u32 rowBytes = width * Screen.bytesPerPixel;
+    for (u32 i = 0; i < rowBytes * height; ++i) Screen.background[i] = static_cast<u8>(i * 7 + i / rowBytes);
+    std::memcpy(Screen.layer, Screen.background, static_cast<std::size_t>(rowBytes) * height);
+    for (Bytes& b : buffers_) b.assign(static_cast<std::size_t>(Screen.pitch) * height, 0xCD);
   }
   void TearDown() override {
     for (J24Sprite& s : J24Sprites) FreeJ24Sprite(&s);
@@ -120,7 +126,7 @@ class CompositionTest : public ::testing::Test {
   // The same scene drawn from nothing: the background, every visible instance in depth
   // order (greater depth later, the lower index later among equals), shifted as a shaken
   // frame is, then the menu screen unshifted.
-  Bytes Reference() {
+  const Bytes& Reference() {
     const u32 bpp = Screen.bytesPerPixel;
     const u32 width = Screen.width;
     const u32 height = Screen.height;
@@ -132,7 +138,8 @@ class CompositionTest : public ::testing::Test {
     FullRedrawCountdown = 1 << 20;  // the reference records no rectangles
     const i32 dx = std::clamp(ScreenShakeOffset.dx, -32, 32);
     const i32 dy = std::clamp(ScreenShakeOffset.dy, -32, 32);
-    Bytes canvas(Screen.background, Screen.background + rowBytes * height);
+    Bytes& canvas = canvas_;
+    canvas.assign(Screen.background, Screen.background + static_cast<std::size_t>(rowBytes) * height);
     std::vector<i32> order;
     for (i32 i = 0; i < SpriteInstanceCount; ++i) {
       if (SpriteInstances[i].depth > 0) order.push_back(i);
@@ -144,14 +151,17 @@ class CompositionTest : public ::testing::Test {
     Screen.pitch = rowBytes;
     Screen.renderTarget = canvas.data();
     for (i32 i : order) DrawSpriteInstance(&SpriteInstances[i], 0);
-    Bytes out(static_cast<std::size_t>(savedPitch) * height, 0);
+    Bytes& out = reference_;
+    out.assign(static_cast<std::size_t>(savedPitch) * height, 0);
+    const i32 w = static_cast<i32>(width);
+    const i32 first = std::max(0, -dx);            // the first target column inside the canvas
+    const i32 last = std::min(w, w - dx);          // one past the last
     for (i32 y = 0; y < static_cast<i32>(height); ++y) {
-      for (i32 x = 0; x < static_cast<i32>(width); ++x) {
-        const i32 sx = x + dx;
-        const i32 sy = y + dy;
-        if (sx < 0 || sy < 0 || sx >= static_cast<i32>(width) || sy >= static_cast<i32>(height)) continue;
-        std::memcpy(&out[y * savedPitch + x * bpp], &canvas[sy * rowBytes + sx * bpp], bpp);
-      }
+      const i32 sy = y + dy;
+      if (sy < 0 || sy >= static_cast<i32>(height) || last <= first) continue;
+      std::memcpy(&out[static_cast<std::size_t>(y) * savedPitch + first * bpp],
+                  &canvas[static_cast<std::size_t>(sy) * rowBytes + (first + dx) * bpp],
+                  static_cast<std::size_t>(last - first) * bpp);
     }
     Screen.pitch = savedPitch;
     Screen.framePixels = out.data();
@@ -176,121 +186,143 @@ class CompositionTest : public ::testing::Test {
     }
   }
 
-  // Three sprites: raw with frames of several sizes, packed, and delta.
-  void MakeSprites(Rng& rng) {
+  // Three sprites: raw with frames of several sizes, packed, and delta; frame sizes times n.
+  void MakeSprites(Rng& rng, i32 n = 1) {
     const u8 key = Screen.pixelMode == PixelMode8 ? 3 : 0;
-    MakeSprite(&SpriteObjects[0], {RandomFrame(rng, 5, 7, key), RandomFrame(rng, 9, 4, key), RandomFrame(rng, 12, 12, key)});
-    MakeSprite(&SpriteObjects[1], {RandomFrame(rng, 16, 10, key), RandomFrame(rng, 16, 10, key)});
+    MakeSprite(&SpriteObjects[0],
+               {RandomFrame(rng, 5 * n, 7 * n, key), RandomFrame(rng, 9 * n, 4 * n, key), RandomFrame(rng, 12 * n, 12 * n, key)});
+    MakeSprite(&SpriteObjects[1], {RandomFrame(rng, 16 * n, 10 * n, key), RandomFrame(rng, 16 * n, 10 * n, key)});
     std::vector<FrameSpec> delta;
     for (i32 k = 0; k < 5; ++k) {
-      FrameSpec f = SquareFrame(10, 10, key, static_cast<u8>(40 + k), k, k, 5, key);
-      f.hotspotX = 5;
-      f.hotspotY = 5;
+      FrameSpec f = SquareFrame(10 * n, 10 * n, key, static_cast<u8>(40 + k), k * n, k * n, 5 * n, key);
+      f.hotspotX = 5 * n;
+      f.hotspotY = 5 * n;
       delta.push_back(f);
     }
     MakeSprite(&SpriteObjects[2], delta);
     ASSERT_EQ(RepackFrames(&SpriteObjects[1], 1), 1);
     ASSERT_EQ(RepackFrames(&SpriteObjects[2], 2), 1);
     for (i32 i = 0; i < 3; ++i) ASSERT_EQ(BuildHiColourPalette(&SpriteObjects[i].screenColours, SpriteObjects[i].palette), 1);
-    SpriteObjects[0].ballScratch = static_cast<u8*>(MemAlloc(12 * 12));
+    SpriteObjects[0].ballScratch = static_cast<u8*>(MemAlloc(static_cast<std::size_t>(144 * n * n)));
   }
 
   Bytes buffers_[2];
   i32 back_ = 0;
+  Bytes canvas_;     // the reference's work, kept from frame to frame
+  Bytes reference_;
 };
 
 // The strongest check of the composition: after every frame of a long random scene the
-// back buffer shows exactly what drawing the scene from nothing gives.
-TEST_F(CompositionTest, EveryFrameEqualsAFromScratchRender) {
+// back buffer shows exactly what drawing the scene from nothing gives. Every pixel mode on
+// a small screen (dense overlaps) and on the game's three screen sizes (scaled positions).
+class EveryFrame : public CompositionTest, public ::testing::WithParamInterface<std::tuple<u32, u32>> {};
+
+TEST_P(EveryFrame, EqualsAFromScratchRender) {
   static J24Sprite* menu = &J24Sprites[4];
   static u32 menuShown = 0;
-  for (u32 mode = 0; mode < PixelModeCount; ++mode) {
-    SCOPED_TRACE(std::string("mode ") + std::to_string(mode));
-    SetUpMode(mode);
-    Rng rng{mode * 977u + 5};
-    MakeSprites(rng);
-    MakeJ24(&J24Sprites[3], 20, 30, 10, 8, 3);   // a table element drawn into the background
-    MakeJ24(&J24Sprites[5], -4, 40, 12, 12, 2);  // one partly off the screen
-    MakeJ24(menu, 40, 2, 12, 6, 2);              // a menu picture drawn over every frame
-    menuShown = 0;
-    DrawUiScreenHook = [] {
-      if (menuShown) DrawJ24IntoFrame(menu);
-    };
-    std::vector<u16> depthMap(kWidth * kHeight);
-    for (u32 i = 0; i < depthMap.size(); ++i) depthMap[i] = (i % kWidth) < 32 ? 200 : 32768;
-    u16 tint16[256];
-    u32 tint32[256];
-    for (u32 i = 0; i < 256; ++i) {
-      tint16[i] = static_cast<u16>(0x0421u * (i & 15));
-      tint32[i] = 0x00010101u * i;
-    }
-    const i32 instances[] = {0, 1, 2, 100, 101, 102, 103, 104, 200, 201, 250, 251, 252, 253, 360, 400, 1023};
-    for (i32 index : instances) {
-      SpriteInstance& s = SpriteInstances[index];
-      SetInstanceSprite(&SpriteObjects[index % 3], &s);
-      if (index < 3) {
-        SetInstanceSprite(&SpriteObjects[0], &s);
-        SetInstanceBallFlags(&s, 1);
-      }
-      if (index == 101 || index == 251) SetInstanceZBuffer(&s, depthMap.data());
-    }
-    i32 shakeFrames = 0;
-    for (i32 frame = 0; frame < 300; ++frame) {
-      for (i32 n = rng.Range(0, 6); n > 0; --n) {
-        SpriteInstance& s = SpriteInstances[instances[rng.Range(0, 16)]];
-        switch (rng.Range(0, 7)) {
-          case 0:
-          case 1:
-            SetInstancePosition(&s, rng.Range(-14, 70), rng.Range(-14, 56), rng.Range(-1, 6));
-            break;
-          case 2:
-            SetInstanceFrame(&s, rng.Range(0, 4));
-            break;
-          case 3:
-            AdvanceInstanceFrame(&s);
-            break;
-          case 4:
-            HideInstance(&s);
-            break;
-          case 5:
-            SetInstanceDepth(&s, rng.Range(100, 300));
-            break;
-          case 6:
-            s.colourTable = s.colourTable != nullptr ? nullptr
-                            : Screen.bytesPerPixel == 2 ? static_cast<const void*>(tint16)
-                                                        : static_cast<const void*>(tint32);
-            MarkInstanceDirty(&s);
-            break;
-          default:
-            s.clipLeft = rng.Range(0, 20);
-            s.clipBottom = rng.Range(20, static_cast<i32>(kHeight) - 1);
-            break;
-        }
-      }
-      if (rng.Chance(12)) {
-        J24Sprite& element = J24Sprites[rng.Chance(50) ? 3 : 5];
-        SetJ24Frame(&element, rng.Range(0, 3));
-        DrawJ24IntoBackground(&element);
-      }
-      if (rng.Chance(4)) FullRedrawCountdown = WholesaleRedrawFrames;
-      if (rng.Chance(5)) menuShown ^= 1;
-      if (rng.Chance(2)) SetJ24Frame(menu, rng.Range(0, 1));
-      if (shakeFrames == 0 && rng.Chance(6)) shakeFrames = rng.Range(1, 5);
-      if (shakeFrames > 0) {
-        --shakeFrames;
-        ScreenShakeOffset = {rng.Range(-40, 40), rng.Chance(30) ? 0 : rng.Range(-6, 6)};
-      } else {
-        ScreenShakeOffset = {0, 0};
-      }
-      const Bytes want = Reference();
-      const Bytes& got = Compose();
-      ExpectSamePicture(got, want, "frame " + std::to_string(frame));
-      if (HasFatalFailure() || HasFailure()) return;
-    }
-    for (i32 i = 0; i < 3; ++i) FreeSprite(&SpriteObjects[i]);
-    ResetSpriteInstances();
+  const u32 mode = std::get<0>(GetParam());
+  const u32 width = std::get<1>(GetParam());
+  const u32 height = width * 3 / 4;
+  SetUpMode(mode, width, height);
+  // Sizes grow with the screen; positions are design coordinates covering it.
+  const i32 n = std::max<i32>(1, static_cast<i32>(width) / 256);
+  const f64 design = 1.0 / Screen.scale;
+  const i32 w = static_cast<i32>(width);
+  const i32 h = static_cast<i32>(height);
+  Rng rng{mode * 977u + width * 13u + 5};
+  MakeSprites(rng, n);
+  MakeJ24(&J24Sprites[3], 20 * n, 30 * n, 10 * n, 8 * n, 3);  // a table element drawn into the background
+  MakeJ24(&J24Sprites[5], -4 * n, h - 8 * n, 12 * n, 12 * n, 2);  // one partly off the screen
+  MakeJ24(menu, w - 24 * n, 2, 12 * n, 6 * n, 2);               // a menu picture drawn over every frame
+  menuShown = 0;
+  DrawUiScreenHook = [] {
+    if (menuShown) DrawJ24IntoFrame(menu);
+  };
+  std::vector<u16> depthMap(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < depthMap.size(); ++i) depthMap[i] = static_cast<i32>(i % w) < w / 2 ? 200 : 32768;
+  u16 tint16[256];
+  u32 tint32[256];
+  for (u32 i = 0; i < 256; ++i) {
+    tint16[i] = static_cast<u16>(0x0421u * (i & 15));
+    tint32[i] = 0x00010101u * i;
   }
+  const i32 instances[] = {0, 1, 2, 100, 101, 102, 103, 104, 200, 201, 250, 251, 252, 253, 360, 400, 1023};
+  for (i32 index : instances) {
+    SpriteInstance& s = SpriteInstances[index];
+    SetInstanceSprite(&SpriteObjects[index % 3], &s);
+    if (index < 3) {
+      SetInstanceSprite(&SpriteObjects[0], &s);
+      SetInstanceBallFlags(&s, 1);
+    }
+    if (index == 101 || index == 251) SetInstanceZBuffer(&s, depthMap.data());
+  }
+  i32 shakeFrames = 0;
+  for (i32 frame = 0; frame < 300; ++frame) {
+    for (i32 k = rng.Range(0, 6); k > 0; --k) {
+      SpriteInstance& s = SpriteInstances[instances[rng.Range(0, 16)]];
+      switch (rng.Range(0, 7)) {
+        case 0:
+        case 1:
+          SetInstancePosition(&s, static_cast<i32>(rng.Range(-14 * n, w + 6) * design),
+                              static_cast<i32>(rng.Range(-14 * n, h + 8) * design), rng.Range(-1, 6));
+          break;
+        case 2:
+          SetInstanceFrame(&s, rng.Range(0, 4));
+          break;
+        case 3:
+          AdvanceInstanceFrame(&s);
+          break;
+        case 4:
+          HideInstance(&s);
+          break;
+        case 5:
+          SetInstanceDepth(&s, rng.Range(100, 300));
+          break;
+        case 6:
+          s.colourTable = s.colourTable != nullptr ? nullptr
+                          : Screen.bytesPerPixel == 2 ? static_cast<const void*>(tint16)
+                                                      : static_cast<const void*>(tint32);
+          MarkInstanceDirty(&s);
+          break;
+        default:
+          s.clipLeft = rng.Range(0, 20 * n);
+          s.clipBottom = rng.Range(20 * n, h - 1);
+          break;
+      }
+    }
+    if (rng.Chance(12)) {
+      J24Sprite& element = J24Sprites[rng.Chance(50) ? 3 : 5];
+      SetJ24Frame(&element, rng.Range(0, 3));
+      DrawJ24IntoBackground(&element);
+    }
+    if (rng.Chance(4)) FullRedrawCountdown = WholesaleRedrawFrames;
+    if (rng.Chance(5)) menuShown ^= 1;
+    if (rng.Chance(2)) SetJ24Frame(menu, rng.Range(0, 1));
+    if (shakeFrames == 0 && rng.Chance(6)) shakeFrames = rng.Range(1, 5);
+    if (shakeFrames > 0) {
+      --shakeFrames;
+      ScreenShakeOffset = {rng.Range(-40, 40), rng.Chance(30) ? 0 : rng.Range(-6, 6)};
+    } else {
+      ScreenShakeOffset = {0, 0};
+    }
+    const Bytes& want = Reference();
+    const Bytes& got = Compose();
+    ExpectSamePicture(got, want, "frame " + std::to_string(frame));
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+  for (i32 i = 0; i < 3; ++i) FreeSprite(&SpriteObjects[i]);
+  ResetSpriteInstances();
 }
+
+std::string ModeAndWidthName(const ::testing::TestParamInfo<std::tuple<u32, u32>>& info) {
+  const char* const depths[] = {"8", "15", "16", "24", "32"};
+  return std::string("Bits") + depths[std::get<0>(info.param)] + "Width" + std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndWidths, EveryFrame,
+                         ::testing::Combine(::testing::Range<u32>(0, PixelModeCount),
+                                            ::testing::Values(kWidth, 640u, 800u, 1024u)),
+                         ModeAndWidthName);
 
 TEST_F(CompositionTest, AWholesaleChangeCopiesTheWholeBackgroundThreeTimes) {
   SetUpMode(PixelMode8);
@@ -410,7 +442,7 @@ TEST_F(CompositionTest, AFullListTurnsIntoWholeCopies) {
   SetInstancePosition(&s, 40, 30, 3);
   for (i32 frame = 0; frame < 4; ++frame) {
     if (frame == 2) ScreenShakeOffset = {-3, 1};
-    const Bytes want = Reference();
+    const Bytes& want = Reference();
     ExpectSamePicture(Compose(), want, "frame " + std::to_string(frame));
   }
 }

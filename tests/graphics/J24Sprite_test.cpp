@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "GraphicsFixtures.h"
 #include "SpriteFixtures.h"
 #include "core/ByteOrder.h"
 #include "core/Memory.h"
@@ -256,6 +257,98 @@ TEST_F(J24Test, ScaledFramesShowTheFillColourAtTheirEdges) {
     const i32 red = static_cast<i32>((1 - fx) * (1 - fy) * p00[0] + fx * (1 - fy) * p10[0] + (1 - fx) * fy * p01[0] +
                                      fx * fy * p11[0] + 0.000001);
     EXPECT_EQ(static_cast<i32>(Frame32(sprite_, 1, 5, 5) >> 16), red);
+    FreeJ24Sprite(&sprite_);
+  }
+}
+
+// Frames left of and above the design origin are resampled from the cell their sample
+// points lie in: the strip at (-32, -16) shows the same colours as at (32, 48), moved by
+// 64 design pixels (a whole number of screen pixels at 640 and at 800), and at (-30, -10)
+// every colour stays within the strip's own.
+TEST_F(J24Test, FramesLeftOfAndAboveTheOriginResampleLikeFramesOnTheScreen) {
+  Animation a(40, 12, 1);
+  for (i32 y = 0; y < a.height; ++y) {
+    for (i32 x = 0; x < a.width; ++x) {
+      u8* p = a.Pixel(0, x, y);
+      p[0] = static_cast<u8>(20 + (x * 53 + y * 7) % 211);  // sharp steps between neighbours
+      p[1] = static_cast<u8>(20 + (x * 11 + y * 29) % 211);
+      p[2] = static_cast<u8>(200 - x * 4);
+    }
+  }
+  auto load = [&](J24Sprite* s, i32 x, i32 y) {
+    J24FileSource source = SourceOf(a, J24StorageRaw, 0);
+    source.x = x;
+    source.y = y;
+    const Bytes file = EncodeJ24(source);
+    return ParseJ24Sprite(s, file.data(), file.size(), nullptr, 0, 0);
+  };
+  for (u32 width : {640u, 800u}) {
+    SCOPED_TRACE(width);
+    SetScreen(width, width * 3 / 4, PixelMode32);
+    const i32 shift = static_cast<i32>(64 * Screen.scale);
+    J24Sprite left = {}, right = {}, near = {};
+    ASSERT_EQ(load(&left, -32, -16), 1);
+    ASSERT_EQ(load(&right, 32, 48), 1);
+    ASSERT_EQ(load(&near, -30, -10), 1);
+    i32 compared = 0;
+    for (i32 j = 0; j < left.height; ++j) {
+      for (i32 i = 0; i < left.width; ++i) {
+        const i32 ri = left.x + i + shift - right.x;
+        const i32 rj = left.y + j + shift - right.y;
+        if (ri < 0 || rj < 0 || ri >= right.width || rj >= right.height) continue;
+        const u32 l = Frame32(left, 0, i, j);
+        const u32 r = Frame32(right, 0, ri, rj);
+        if (l == ColourKey24 || r == ColourKey24) continue;  // a fill pixel at either edge
+        ++compared;
+        ASSERT_EQ(l, r) << "screen " << left.x + i << "," << left.y + j;
+      }
+    }
+    EXPECT_GE(compared, (left.width - 3) * (left.height - 3));
+    for (i32 j = 0; j < near.height; ++j) {
+      for (i32 i = 0; i < near.width; ++i) {
+        const u32 p = Frame32(near, 0, i, j);
+        if (p == ColourKey24) continue;
+        const u32 red = p >> 16, green = (p >> 8) & 255, blue = p & 255;
+        EXPECT_TRUE(red >= 20 && red <= 230 && green >= 20 && green <= 230 && blue >= 44 && blue <= 200)
+            << i << "," << j << ": " << std::hex << p;
+      }
+    }
+    FreeJ24Sprite(&left);
+    FreeJ24Sprite(&right);
+    FreeJ24Sprite(&near);
+  }
+}
+
+// A frame larger than the design screen is refused from its header, before its JPEG strip
+// is decoded, however small the file; the largest frames that fit load.
+TEST_F(J24Test, FramesAreAtMostTheDesignScreen) {
+  struct Case {
+    i32 width, height;
+    i32 loads;
+  };
+  for (const Case c : {Case{1020, 8, 1}, Case{1025, 8, 0}, Case{16, 768, 1}, Case{16, 769, 0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    // The header of a small valid file, then the size and a strip of the cells it declares.
+    Animation a(8, 8, 1);
+    J24FileSource source = SourceOf(a, J24StorageJpeg, 0);
+    source.border = 0;
+    Bytes file = EncodeJ24(source);
+    ASSERT_FALSE(file.empty());
+    file.resize(J24HeaderSize);
+    PutU32(file.data() + 24, static_cast<u32>(c.width));
+    PutU32(file.data() + 28, static_cast<u32>(c.height));
+    const i32 cw = (c.width + 7) & ~7;
+    const i32 ch = (c.height + 7) & ~7;
+    const Bytes strip(static_cast<std::size_t>(cw) * ch * 3, 90);
+    const Bytes jpeg = CompressWithLibjpeg(strip, cw, ch, 3, 90);
+    file.insert(file.end(), jpeg.begin(), jpeg.end());
+    EXPECT_EQ(ParseJ24Sprite(&sprite_, file.data(), file.size(), nullptr, 0, 0), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(sprite_.width, c.width);
+      EXPECT_EQ(Frame32(sprite_, 0, c.width - 1, c.height - 1) >> 16, 90u);
+    } else {
+      EXPECT_TRUE(IsEmpty(sprite_));
+    }
     FreeJ24Sprite(&sprite_);
   }
 }

@@ -260,6 +260,41 @@ TEST_F(Display, FlipSwapsTheTwoBuffers) {
   EXPECT_EQ(backBufferCorner(), 0xAA0000u);  // what was shown before
 }
 
+TEST_F(Display, FlipsArePacedToTheRefreshWhenPresentingDoesNotWait) {
+  struct Case {
+    const char* what;
+    u32 hz;             // the pacing rate, 0 none
+    u32 presentCostMs;  // how long each present holds the caller
+    f64 workMs;         // the game's own time per frame
+    f64 msFor60Flips;   // the clock from the first flip to the 61st
+  };
+  const Case cases[] = {
+      {"60 Hz, frames that cost nothing", 60, 0, 0.0, 1000.0},
+      {"60 Hz, frames of 5 ms", 60, 0, 5.0, 1000.0},
+      {"30 Hz", 30, 0, 0.0, 2000.0},
+      {"frames slower than the refresh are not held back", 60, 0, 20.0, 1200.0},
+      {"a present that waits for the refresh paces by itself", 60, 16, 0.0, 960.0},
+      {"a slow present that does not wait (drawn in software)", 60, 6, 3.0, 1000.0},
+      {"no pacing", 0, 0, 2.0, 120.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    null::Install();
+    ASSERT_NE(CreateMainWindow(nullptr, "test", 640, 480, Quiet), 0u);
+    ASSERT_EQ(SetDisplayMode(640, 480, 32), 1);
+    null::SetPresentPacingHz(c.hz);
+    null::SetPresentCostMs(c.presentCostMs);
+    ASSERT_EQ(FlipBuffers(), 1);
+    const f64 first = null::TimeMs() - c.presentCostMs;  // when the first present began
+    for (int i = 0; i < 60; ++i) {
+      null::AdvanceTimeMs(c.workMs);
+      ASSERT_EQ(FlipBuffers(), 1);
+    }
+    const f64 last = null::TimeMs() - c.presentCostMs;
+    EXPECT_NEAR(last - first, c.msFor60Flips, 1.0);
+  }
+}
+
 TEST_F(Display, LockIsExclusiveAndALostDisplayNeedsRestoring) {
   ASSERT_EQ(SetDisplayMode(800, 600, 16), 1);
   u8* pixels = nullptr;

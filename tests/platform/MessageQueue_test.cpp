@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <vector>
 
 #include "platform/Display.h"
@@ -329,6 +332,76 @@ TEST_F(MessageQueue, MousePositionsAreModePixelsWhateverTheWindowSize) {
   ASSERT_EQ(GetCursorPos(&x, &y), 1);
   EXPECT_EQ(x, 639);
   EXPECT_EQ(y, 479);
+}
+
+TEST_F(MessageQueue, TheCursorIsWhereThePointerIsNowAlsoOutsideTheWindow) {
+  null::SetWindowSize(1280, 1024);  // 640x480 shows as 1280x960 at y 32
+  struct Case {
+    const char* what;
+    bool withEvent;  // the game hears of the move (the pointer is over its window)
+    i32 windowX, windowY;
+    i32 modeX, modeY;
+    u32 over;
+  };
+  const Case cases[] = {
+      {"over the picture", true, 640, 512, 320, 240, 1},
+      {"moved on over another window: no event, but the position is known", false, 1800, 200, 639, 84, 0},
+      {"left of the window", false, -40, 512, 0, 240, 0},
+      {"in the black bar above the picture", false, 640, 10, 320, 0, 0},
+      {"back over the picture without an event", false, 2, 990, 1, 479, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.withEvent) {
+      null::MouseMove(c.windowX, c.windowY);
+    } else {
+      null::MovePointerElsewhere(c.windowX, c.windowY);
+    }
+    i32 x = -1;
+    i32 y = -1;
+    ASSERT_EQ(GetCursorPos(&x, &y), 1);
+    EXPECT_EQ(x, c.modeX);
+    EXPECT_EQ(y, c.modeY);
+    EXPECT_EQ(IsCursorOverMainWindow(), c.over);
+  }
+  Drain();
+}
+
+TEST_F(MessageQueue, ATerminationSignalReachesTheMainWindowOnce) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ASSERT_EQ(std::raise(signal), 0) << "the process goes on";
+    const std::vector<Message> got = DrainOf(WM_ENDSESSION);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].window, main);
+    EXPECT_EQ(got[0].wParam, 1u);
+    EXPECT_TRUE(DrainOf(WM_ENDSESSION).empty()) << "taken once";
+  }
+}
+
+TEST_F(MessageQueue, ASecondSignalBeforeTheFirstWasTakenEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(Termination, TheSignalsAreTheProcessOwnOutsideThePlatform) {
+  null::Install();
+  struct sigaction during{};
+  sigaction(SIGTERM, nullptr, &during);
+  EXPECT_NE(during.sa_handler, SIG_DFL) << "caught while the platform runs";
+  StopPlatform();
+  struct sigaction after{};
+  sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_DFL) << "the handler of before the start is back";
+  StartPlatform();
+  struct sigaction again{};
+  sigaction(SIGINT, nullptr, &again);
+  EXPECT_EQ(again.sa_handler, during.sa_handler);
 }
 
 TEST_F(MessageQueue, WindowEventsBecomeMessages) {

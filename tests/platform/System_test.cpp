@@ -238,6 +238,37 @@ TEST(SdlSingleInstance, LockAndActivationBeforeThePlatformStarts) {
   SetBackend(nullptr);
 }
 
+// Without a display SDL would fall back to a video driver that shows nothing; the game
+// refuses to start on it unless the user chose it, and says why in one line.
+TEST(SdlStart, ADriverThatShowsNothingIsUsedOnlyWhenChosen) {
+  ScopedEnv noX("DISPLAY", nullptr);
+  ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+  null::Install();  // the shared state clean
+  StopPlatform();
+  ResetPlatformState();
+  SetBackend(sdl::SdlBackend());
+  {
+    ScopedEnv unchosen("SDL_VIDEODRIVER", nullptr);
+    EXPECT_EQ(StartPlatform(), 0);
+    const std::string why = PlatformStartFailure();
+    EXPECT_NE(why, "");
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    StopPlatform();
+  }
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(driver);
+    ScopedEnv chosen("SDL_VIDEODRIVER", driver);
+    if (!StartPlatform()) {
+      // An SDL built without this driver; nothing of ours refused it.
+      EXPECT_EQ(std::string(PlatformStartFailure()).find("no display"), std::string::npos);
+      continue;
+    }
+    EXPECT_STREQ(PlatformStartFailure(), "");
+    StopPlatform();
+  }
+  SetBackend(nullptr);
+}
+
 TEST(NoOps, ReportSuccess) {
   u32 flags = 99;
   EXPECT_EQ(GetStickyKeysFlags(&flags), 1);

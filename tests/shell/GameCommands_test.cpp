@@ -195,6 +195,7 @@ TEST_F(GameCommands, QuittingToTheMainMenuEndsTheGameAsLostAndOffersToContinueIt
   CurrentCheckpoint.SpareBalls = 3;
   CurrentCheckpoint.Mission = 1;
   CurrentCheckpoint.SubLevel = 4;
+  MarkCheckpointGamePlayed();  // the game in the pause menu was played
   Command(CommandQuitToMainMenu);
   EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowEndGame, FlowEnterIdleState}));
   EXPECT_EQ(EndGameWon, 0);
@@ -227,21 +228,25 @@ TEST_F(GameCommands, TheQuitsSaveAndLeave) {
   };
   const Case cases[] = {{"quit from the main menu", CommandQuit, 0}, {"quit to the desktop", CommandQuitToDesktop, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::remove(folder_.File("QMPB_OV2.DAT").c_str());
-    Posted.clear();
-    GameEnded = 0;
-    MainMenuShown = c.id == CommandQuit ? 1 : 0;
-    PauseMenuShown = c.id == CommandQuit ? 0 : 1;
-    BallsLeft = 0;
-    CurrentCheckpoint.SpareBalls = 3;
-    Command(c.id);
-    EXPECT_EQ(Posted, std::vector<u32>{platform::WM_DESTROY});
-    EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
-    EXPECT_EQ(CurrentCheckpoint.SpareBalls, 0);
-    EXPECT_EQ(MainMenuShown, 1u);
-    EXPECT_EQ(PauseMenuShown, 0u);
-    EXPECT_EQ(GameEnded, c.gameEnded);
+    for (u32 played : {1u, 0u}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(played ? "after a game" : "nothing played since the file was read");
+      std::remove(folder_.File("QMPB_OV2.DAT").c_str());
+      Posted.clear();
+      GameEnded = 0;
+      MainMenuShown = c.id == CommandQuit ? 1 : 0;
+      PauseMenuShown = c.id == CommandQuit ? 0 : 1;
+      BallsLeft = 0;
+      CurrentCheckpoint.SpareBalls = 3;
+      CheckpointGamePlayed = played;
+      Command(c.id);
+      EXPECT_EQ(Posted, std::vector<u32>{platform::WM_DESTROY});
+      EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
+      EXPECT_EQ(CurrentCheckpoint.SpareBalls, played ? 0 : 3);
+      EXPECT_EQ(MainMenuShown, 1u);
+      EXPECT_EQ(PauseMenuShown, 0u);
+      EXPECT_EQ(GameEnded, c.gameEnded);
+    }
   }
 }
 

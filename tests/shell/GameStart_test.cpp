@@ -39,6 +39,12 @@ void ExpectEverythingReleased() {
   EXPECT_EQ(platform::ReadKeyboard(keys), platform::KeyboardReadFailed) << "the keyboard is released";
 }
 
+// The line of a failed start also went to the desktop, in one message box.
+void ExpectShownInABox(const std::string& line) {
+  EXPECT_EQ(platform::null::MessageBoxCount(), 1u);
+  EXPECT_EQ("ostrevan2: " + std::string(platform::null::LastMessageBoxText()) + "\n", line);
+}
+
 TEST(GameStart, MissingArchiveEndsWithOneLineAndFailure) {
   GameFolder folder;
   CaptureStderr();
@@ -47,8 +53,16 @@ TEST(GameStart, MissingArchiveEndsWithOneLineAndFailure) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(CountLines(err), 1) << err;
   EXPECT_NE(err.find("OSTREVA2.DAT"), std::string::npos) << err;
+  ExpectShownInABox(err);
   ExpectEverythingReleased();
   EXPECT_FALSE(FileExists(folder.File("QMPB_OV2.DAT"))) << "nothing was saved";
+}
+
+TEST(GameStart, TheWindowHasTheGameName) {
+  GameFolder folder;
+  ASSERT_TRUE(folder.WriteArchive());
+  ASSERT_EQ(StartGame(), -1);
+  EXPECT_STREQ(platform::null::WindowTitle(), "Ostrevan 2 Pinball");
 }
 
 TEST(GameStart, TheInstallFolderHoldsTheArchiveWhenTheRunFolderDoesNot) {
@@ -77,6 +91,7 @@ TEST(GameStart, AKeyboardThatCannotBeOpenedEndsWithOneLineAndFailure) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(CountLines(err), 1) << err;
   EXPECT_NE(err.find("keyboard"), std::string::npos) << err;
+  ExpectShownInABox(err);
   ExpectEverythingReleased();
   // The running-copy lock went with it: another start could take it now.
   platform::null::Install();
@@ -103,6 +118,7 @@ TEST(GameStart, ASecondCopyBringsTheFirstForwardAndEndsQuietly) {
     CaptureStderr();
     EXPECT_EQ(StartGame(c.commandLine), 0);
     EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(platform::null::MessageBoxCount(), 0u) << "a quiet end";
     EXPECT_EQ(platform::null::ActivationRequestsSent(), c.activationsSent);
     EXPECT_EQ(platform::GetMainWindow(), platform::NoWindow) << "no window was made";
     EXPECT_EQ(platform::null::PresentCount(), 0u) << "nothing was shown";
@@ -267,6 +283,7 @@ TEST(GameStart, FifteenBitsFallBackToSixteenAndADisplayWithoutModesEndsTheStart)
   EXPECT_EQ(code, 1);
   EXPECT_EQ(CountLines(err), 1) << err;
   EXPECT_NE(err.find("display mode"), std::string::npos) << err;
+  ExpectShownInABox(err);
   EXPECT_EQ(TraceTexts, "DDSetMode Fail 4\n");
   ExpectEverythingReleased();
 }

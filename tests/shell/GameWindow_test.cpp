@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "GameTestKit.h"
 #include "platform/Keyboard.h"
@@ -58,20 +59,40 @@ Checkpoint SavedGame(i32 spareBalls) {
   return c;
 }
 
+// A game played for a moment with this many spare balls left.
+void PlayGame(i32 ballsLeft) {
+  EnterPlay();
+  AttractMode = 0;
+  BallsLeft = ballsLeft;
+  RunLoopUntil(TimeMs() + 20);
+}
+
+// Starts with a save file whose saved game has 5 spare balls, up to the main menu.
+void StartWithSavedGame(GameFolder& folder) {
+  ASSERT_TRUE(folder.WriteArchive());
+  InitSaveDefaults();
+  CurrentCheckpoint = SavedGame(5);
+  ASSERT_EQ(SaveSaveData(), 1u);
+  StartToMainMenu(folder);
+  ASSERT_EQ(CurrentCheckpoint.SpareBalls, 5);
+}
+
 TEST(GameWindow, CloseRequestsTakeTheirThreePaths) {
   struct Case {
     const char* what;
     u32 active;
+    u32 played;  // a game was played before the close
     u32 mainMenu;
     bool saves;
     i32 savedSpareBalls;
     bool quits;
   };
   const Case cases[] = {
-      {"inactive: the spare balls are limited, then saved", 0, 0, true, 2, true},
-      {"inactive in the main menu: limited too", 0, 1, true, 2, true},
-      {"main menu: saved as it is", 1, 1, true, 5, true},
-      {"a game is shown: the pause menu, nothing saved", 1, 0, false, 0, false},
+      {"inactive during a game: the spare balls are limited, then saved", 0, 1, 0, true, 2, true},
+      {"inactive in the main menu after a game: limited too", 0, 1, 1, true, 2, true},
+      {"inactive in the main menu, nothing played: the saved game keeps its balls", 0, 0, 1, true, 5, true},
+      {"main menu: saved as it is", 1, 1, 1, true, 5, true},
+      {"a game is shown: the pause menu, nothing saved", 1, 1, 0, false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,7 +100,8 @@ TEST(GameWindow, CloseRequestsTakeTheirThreePaths) {
     StartToMainMenu(folder);
     CurrentCheckpoint = SavedGame(5);
     BallsLeft = 2;
-    if (!c.mainMenu) EnterPlay();
+    if (c.played) PlayGame(2);
+    MainMenuShown = c.mainMenu;
     AppActive = c.active;
     platform::SendMessage(MainWindow, platform::WM_CLOSE, 0, 0);
     // What the close request itself wrote, before shutdown saves once more.
@@ -92,6 +114,89 @@ TEST(GameWindow, CloseRequestsTakeTheirThreePaths) {
     const LoopRun run = RunLoopUntil(TimeMs() + 1000);
     EXPECT_EQ(run.quit != 0, c.quits);
     EXPECT_EQ(run.Count(platform::WM_DESTROY), c.quits ? 1u : 0u);
+  }
+}
+
+// Starting the program and closing it again outside a game leaves the saved game's spare
+// balls alone; a game quits with the balls it has left.
+TEST(GameWindow, TheSavedGameKeepsItsSpareBallsUnlessAGameWasPlayed) {
+  struct Case {
+    const char* what;
+    i32 playedWithBalls;  // -1: no game; else a game with these spare balls left
+    u32 attract;          // the game was the computer's demonstration
+    u32 focused;          // the window has the focus at the close
+    i32 savedSpareBalls;
+  };
+  const Case cases[] = {
+      {"start, title, menu, close", -1, 0, 1, 5},
+      {"closed while another window has the focus", -1, 0, 0, 5},
+      {"the demonstration game ran", 1, 1, 0, 5},
+      {"a game quit with 2 left", 2, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder folder;
+    StartWithSavedGame(folder);
+    if (c.playedWithBalls >= 0) {
+      EnterPlay();
+      AttractMode = c.attract;
+      BallsLeft = c.playedWithBalls;
+      RunLoopUntil(TimeMs() + 20);
+      if (c.attract) StopAttractMode();
+    }
+    if (!c.focused) {
+      platform::null::SetFocus(0);
+      RunLoopUntil(TimeMs() + 5);
+    }
+    platform::null::RequestClose();
+    const LoopRun run = RunLoopUntil(TimeMs() + 1000);
+    ASSERT_TRUE(run.quit);
+    EXPECT_EQ(RunShutdown(run.exitCode), 0);
+    AttractMode = 0;
+    BallsLeft = 0;
+    ASSERT_EQ(LoadSaveData(), 1u);
+    EXPECT_EQ(StoredCheckpoint.Valid, 1u);
+    EXPECT_EQ(StoredCheckpoint.SpareBalls, c.savedSpareBalls);
+  }
+}
+
+// SIGTERM or SIGINT quits as the pause menu's quit to the desktop does, from any screen:
+// the game is saved (its spare balls limited) and the program ends with 0 at once.
+TEST(GameWindow, ATerminationSignalSavesAndEnds) {
+  struct Case {
+    const char* what;
+    int signal;
+    bool inGame;
+    bool paused;
+    i32 savedSpareBalls;
+  };
+  const Case cases[] = {
+      {"SIGTERM during play", SIGTERM, true, false, 2},
+      {"SIGINT during play", SIGINT, true, false, 2},
+      {"SIGTERM in the pause menu", SIGTERM, true, true, 2},
+      {"SIGTERM in the main menu, nothing played", SIGTERM, false, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder folder;
+    StartWithSavedGame(folder);
+    if (c.inGame) PlayGame(2);
+    if (c.paused) {
+      platform::SendMessage(MainWindow, platform::WM_CLOSE, 0, 0);
+      PauseMenuShown = 1;  // what the pause menu sets when it opens
+    }
+    const f64 raised = TimeMs();
+    ASSERT_EQ(std::raise(c.signal), 0);
+    const LoopRun run = RunLoopUntil(raised + 5000);
+    ASSERT_TRUE(run.quit) << "the signal ends the loop";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Count(platform::WM_CLOSE), 0u) << "not taken for the close button";
+    EXPECT_EQ(RunShutdown(run.exitCode), 0);
+    EXPECT_LT(TimeMs() - raised, 2000.0) << "saved and ended within two seconds";
+    EXPECT_EQ(platform::GetMainWindow(), platform::NoWindow);
+    BallsLeft = 0;
+    ASSERT_EQ(LoadSaveData(), 1u);
+    EXPECT_EQ(StoredCheckpoint.SpareBalls, c.savedSpareBalls);
   }
 }
 
@@ -270,11 +375,52 @@ TEST(GameWindow, TheTimerNudgesTheCursorEvery501Ticks) {
   GameFolder folder;
   StartToMainMenu(folder);
   HelpScreenShown = 1;  // no demonstration game in between
+  platform::null::MouseMove(300, 200);
+  const u32 warps = platform::null::WarpCount();
   UiTickCount = 0;
   for (int i = 0; i < 500; ++i) RunUiTimerTick();
   EXPECT_EQ(UiTickCount, 500);
+  EXPECT_EQ(platform::null::WarpCount(), warps);
   RunUiTimerTick();
   EXPECT_EQ(UiTickCount, 0);
+  EXPECT_EQ(platform::null::WarpCount(), warps + 1) << "set to where it is";
+  EXPECT_EQ(platform::null::PointerX(), 300);
+  EXPECT_EQ(platform::null::PointerY(), 200);
+}
+
+// The game running behind another window, or with the pointer taken outside, past the
+// 501st tick of the UI timer: the pointer stays where the player left it.
+TEST(GameWindow, ThePointerElsewhereIsLeftAlone) {
+  struct Case {
+    const char* what;
+    u32 focused;
+    i32 x, y;  // where the pointer is, window pixels
+  };
+  const Case cases[] = {
+      {"another window has the focus, the pointer over it", 0, 1500, -200},
+      {"another window has the focus, the pointer over the game", 0, 300, 200},
+      {"the game has the focus, the pointer outside its window", 1, -60, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder folder;
+    StartToMainMenu(folder);
+    platform::null::MouseMove(400, 300);
+    RunLoopUntil(TimeMs() + 5);
+    if (!c.focused) {
+      platform::null::SetFocus(0);
+      RunLoopUntil(TimeMs() + 5);
+    }
+    platform::null::MovePointerElsewhere(c.x, c.y);
+    UiTickCount = UiCursorNudgeTicks - 20;  // the cursor step comes within the run
+    const u32 warps = platform::null::WarpCount();
+    const LoopRun run = RunLoopUntil(TimeMs() + 2000);
+    EXPECT_GE(run.Count(platform::WM_TIMER), 39u) << "the UI timer ran all along";
+    EXPECT_LT(UiTickCount, 30) << "the cursor step came";
+    EXPECT_EQ(platform::null::WarpCount(), warps);
+    EXPECT_EQ(platform::null::PointerX(), c.x);
+    EXPECT_EQ(platform::null::PointerY(), c.y);
+  }
 }
 
 TEST(GameWindow, WindowMenuLoopsAndSystemCommands) {

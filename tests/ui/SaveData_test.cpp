@@ -3,6 +3,8 @@
 #include "SaveTestSupport.h"
 #include "core/ByteOrder.h"
 #include "core/Crc32.h"
+#include "platform/System.h"
+#include "resources/StringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -485,10 +487,52 @@ TEST_F(SaveDataTest, ProbeReadsOneByte) {
   EXPECT_EQ(ProbeSaveFile(), 1u);
 }
 
-TEST_F(SaveDataTest, SpareBallsAreLimitedToTheLiveCount) {
-  CurrentCheckpoint.SpareBalls = 3;
-  LimitCheckpointSpareBalls(5);
-  EXPECT_EQ(CurrentCheckpoint.SpareBalls, 3);
-  LimitCheckpointSpareBalls(1);
-  EXPECT_EQ(CurrentCheckpoint.SpareBalls, 1);
+TEST_F(SaveDataTest, SpareBallsAreLimitedToTheLiveCountOnlyAfterAGameWasPlayed) {
+  // A saved game with 5 spare balls, read from the file.
+  CurrentCheckpoint = Checkpoint{1, CheckpointVersion, 1200, 3, 5, 1, 2, 0, 1, {}, 0};
+  ASSERT_EQ(SaveSaveData(), 1u);
+  ASSERT_EQ(LoadSaveData(), 1u);
+  CurrentCheckpoint = StoredCheckpoint;
+  ASSERT_EQ(CurrentCheckpoint.SpareBalls, 5);
+
+  // No game was played: the live count (0 outside a game) leaves the saved game alone.
+  LimitCheckpointSpareBalls(0);
+  EXPECT_EQ(CurrentCheckpoint.SpareBalls, 5);
+
+  MarkCheckpointGamePlayed();
+  LimitCheckpointSpareBalls(7);
+  EXPECT_EQ(CurrentCheckpoint.SpareBalls, 5) << "never raised";
+  LimitCheckpointSpareBalls(2);
+  EXPECT_EQ(CurrentCheckpoint.SpareBalls, 2);
+
+  // Reading the file again makes the saved game the file's, with nothing played since.
+  ASSERT_EQ(LoadSaveData(), 1u);
+  CurrentCheckpoint = StoredCheckpoint;
+  LimitCheckpointSpareBalls(0);
+  EXPECT_EQ(CurrentCheckpoint.SpareBalls, 5);
+}
+
+TEST_F(SaveDataTest, TheDefaultNamesComeFromTheStringTable) {
+  const platform::StringTableEntry strings[] = {{300, "Ann"}, {301, "Bo"}};
+  platform::SetStringTable(strings, 2);
+  InitSaveDefaults();
+  EXPECT_STREQ(PlayerNames[0], "Ann");
+  EXPECT_STREQ(PlayerNames[1], "Bo");
+  EXPECT_STREQ(PlayerNames[2], "Ann");
+  EXPECT_STREQ(PlayerNames[3], "Bo");
+  EXPECT_STREQ(LastPlayerName, "Ann");
+  // A name from the file that is empty takes the table's name too.
+  ASSERT_EQ(SaveSaveData(), 1u);
+  std::vector<u8> bytes = ReadFileBytes(path);
+  std::memset(&bytes[680], 0, 40);
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  ASSERT_EQ(LoadSaveData(), 1u);
+  EXPECT_STREQ(PlayerNames[1], "Bo");
+  // A table text longer than a default name may be is cut to 38 characters.
+  const std::string longName(50, 'n');
+  const platform::StringTableEntry longStrings[] = {{300, longName.c_str()}, {301, "Bo"}};
+  platform::SetStringTable(longStrings, 2);
+  InitSaveDefaults();
+  EXPECT_EQ(std::string(PlayerNames[0]), std::string(38, 'n'));
+  InstallGameStrings();
 }

@@ -24,5 +24,5 @@ inline constexpr i32 FixedSaveRandom = 0xAB;
 // FixedSaveTime XOR (FixedSaveRandom << 24).
 inline constexpr u32 FixedInstallId = 0xB9345678u;
 
-// Installs the fixed sources and points the save file into folder.
+// Installs the fixed sources and the game's string table (the default player names).
 void UseFixedSaveSources();

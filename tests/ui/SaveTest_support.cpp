@@ -1,5 +1,6 @@
 #include "SaveTestSupport.h"
 
+#include "resources/StringTable.h"
 #include "ui/SaveData.h"
 
 #include <sys/stat.h>
@@ -53,6 +54,7 @@ i32 FixedRandom(i32) { return FixedSaveRandom; }
 }  // namespace
 
 void UseFixedSaveSources() {
+  InstallGameStrings();  // the default names, as the program installs them at start-up
   SaveDataTimeSource = FixedTime;
   SaveDataRandomSource = FixedRandom;
 }

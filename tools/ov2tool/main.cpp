@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "resources/StringTable.h"
+
 namespace {
 ToolCommand*& CommandListHead() {
   static ToolCommand* head = nullptr;
@@ -34,6 +36,8 @@ int ToolFail(const char* format, ...) {
 }
 
 int main(int argc, char** argv) {
+  // The texts the game's loaders read (the default player names of a new save file).
+  InstallGameStrings();
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 1 : 0;
