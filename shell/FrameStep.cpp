@@ -44,6 +44,7 @@ void SleepFrame(u32 ms) { platform::SleepMs(ms); }
 // ---- The message loop -------------------------------------------------------------------
 
 MessageWatchFn MessageLoopWatch = nullptr;
+PlayFrameWatchFn PlayFrameWatch = nullptr;
 
 i32 RunMessageLoopTurn(i32* exitCode) {
   platform::Message message;
@@ -131,6 +132,7 @@ void RunPlayFrame() {
   BeginPlayFrameClock(&GameClock, GetTimeMs, SleepFrame);
   ReadPlayerControls();
   if (AttractMode) ComFlipperTick(0);
+  if (PlayFrameWatch) PlayFrameWatch(PlayFrameControlsRead);
   UpdateNudge();
   // A drain or a level change that hands the table to the level loader ends the frame at
   // once: from then on the loader owns the flippers, the elements and the screen.
@@ -158,6 +160,7 @@ void RunPlayFrame() {
     ParkBallSprites();
   }
   FinishPlayFrameClock(&GameClock, plan.subSteps);
+  if (PlayFrameWatch) PlayFrameWatch(PlayFramePresenting);
   LastPresentOk = PresentFrame() ? 1u : 0u;
 }
 

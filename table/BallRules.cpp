@@ -22,6 +22,7 @@
 #include "table/Surface.h"
 #include "table/TableElement.h"
 
+u32 BallSaverKicks;
 u32 BallSplitFlags[BallCount];
 u32 BallsOwed[BallCount];
 
@@ -262,6 +263,7 @@ void BallSaverBarrier(BodyState* ball) {
       ball->vx = -SaverKickVx - PickRandomSigned(1.0f);
     }
   }
+  BallSaverKicks += 1;
   PlaySoundAt(SaverSound, ball->x, ball->y, 0, 1, 0);
 }
 

@@ -47,6 +47,9 @@ enum CapsuleKinds : i32 {
   CapsuleTimeExtend = 7,
 };
 
+// The ball saver's kicks since start (read by developer tools).
+extern u32 BallSaverKicks;
+
 // Per ball: a multi-ball capsule was caught, and how many balls it still owes.
 extern u32 BallSplitFlags[BallCount];
 extern u32 BallsOwed[BallCount];

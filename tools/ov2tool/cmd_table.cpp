@@ -1,9 +1,11 @@
 // ov2tool table constants ARCHIVE: reads the constants file the game would read with that
 // archive mounted and prints every plain constant and every changed surface-table entry.
+// ov2tool table play ...: whole games on the null back end (TablePlay.cpp).
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "TablePlay.h"
 #include "ToolCommand.h"
 #include "core/GameFile.h"
 #include "table/ConstantsFile.h"
@@ -11,6 +13,7 @@
 namespace {
 
 int RunTable(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunTablePlay(argc, argv);
   if (argc != 3 || std::strcmp(argv[1], "constants") != 0) return ToolFail("usage: ov2tool table constants ARCHIVE");
   if (!MountArchive(argv[2])) return ToolFail("cannot mount archive '%s'", argv[2]);
   ResetPhysicsConstants();
@@ -23,6 +26,9 @@ int RunTable(int argc, char** argv) {
   return 0;
 }
 
-ToolCommand kCmd("table", "ov2tool table constants ARCHIVE", RunTable);
+ToolCommand kCmd("table",
+                 "ov2tool table constants ARCHIVE\n"
+                 "ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay) [--level-seconds N]",
+                 RunTable);
 
 }  // namespace
