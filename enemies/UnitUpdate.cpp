@@ -13,6 +13,8 @@
 #include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
 #include "shell/NotYetBuilt.h"
+#include "table/InfoPanels.h"
+#include "table/Score.h"
 #include "table/Ball.h"
 #include "table/Flipper.h"
 #include "table/GameState.h"

@@ -23,6 +23,7 @@
 #include "table/GameFlow.h"
 #include "table/Nudge.h"
 #include "table/GameState.h"
+#include "table/Score.h"
 #include "shell/UiScreenFlags.h"
 #include "ui/SaveData.h"
 

@@ -5,6 +5,7 @@
 #include "shell/InputDevices.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "table/Score.h"
 #include "table/ConstantsFile.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"

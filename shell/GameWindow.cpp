@@ -14,6 +14,7 @@
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "table/InfoPanels.h"
 #include "shell/PlayerControls.h"
 #include "table/Flipper.h"
 #include "table/GameFlow.h"

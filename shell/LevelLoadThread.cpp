@@ -10,7 +10,14 @@ u32 RefuseLoaderThreads;
 
 namespace {
 
-std::thread LoaderThread;
+// A loader still running when the program ends is waited for, not abandoned.
+struct LoaderThreadHolder {
+  std::thread thread;
+  ~LoaderThreadHolder() {
+    if (thread.joinable()) thread.join();
+  }
+};
+LoaderThreadHolder Loader;
 thread_local u32 OnLoaderThread;
 
 // The window's own re-presents wait while the loader owns the frame buffers.
@@ -31,12 +38,12 @@ u32 IsLevelLoaderThread() { return OnLoaderThread; }
 i32 StartLevelLoadThread(LevelLoadJob job) {
   if (job == nullptr || IsLevelLoadBusy()) return 0;
   // A loader that has finished is joined before the next one starts.
-  if (LoaderThread.joinable()) LoaderThread.join();
+  if (Loader.thread.joinable()) Loader.thread.join();
   platform::SetRepresentGate(MainThreadMustLeaveBuffers);
   LevelLoadBusy.store(1, std::memory_order_release);
   if (!RefuseLoaderThreads) {
     try {
-      LoaderThread = std::thread(RunLoader, job);
+      Loader.thread = std::thread(RunLoader, job);
       return 1;
     } catch (const std::system_error&) {
     }
@@ -48,5 +55,5 @@ i32 StartLevelLoadThread(LevelLoadJob job) {
 }
 
 void JoinLevelLoadThread() {
-  if (LoaderThread.joinable()) LoaderThread.join();
+  if (Loader.thread.joinable()) Loader.thread.join();
 }

@@ -2,57 +2,19 @@
 // loaders report success and queries report "no".
 #include "shell/NotYetBuilt.h"
 
-#include "graphics/SpriteFile.h"
-#include "graphics/SpriteInstance.h"
 #include "shell/UiScreenFlags.h"
-#include "table/Flipper.h"
-#include "table/GameState.h"
-#include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 
-// Game flow.
-void FrameTimersTick() {}
-void HideInfoPanels() {}
-
-// Table assets.
-// Of the table's assets only the title prompt, which the title picture shows, and the menu
-// pictures; the stand-in reports success also when they are missing.
-i32 LoadTableAssets() {
-  BuildFlipperKeyPhaseSets();
-  if (LoadSpriteFile(&SpriteObjects[TitlePromptInstance], TitlePromptSpriteName)) {
-    SetInstanceSprite(&SpriteObjects[TitlePromptInstance], &SpriteInstances[TitlePromptInstance]);
-  }
-  LoadMenuPictures();
-  return 1;
-}
-i32 LoadLevelBackground(i32) { return 1; }
-void WarmUpPlayfield() {}
-
-// Enemy shots and effects.
+// Enemy shots, effects and bonus capsules.
+i32 InitProjectiles() { return 1; }
+i32 InitEffects() { return 1; }
+i32 InitBonusDrops() { return 1; }
+void UpdateEffects() {}
+void UpdateProjectiles() {}
+void UpdateBonusDrops() {}
 Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32, i32) {}
 void SpawnEffect(i32, f32, f32, f32, i32, i32, i32, i32) {}
-
-// Dialogs.
-void ShowDummyDialog() {}
-// ---- Table III (until its branch lands) ------------------------------------------------
-
-void ResetBonusTimers() {
-  for (i32 t = 0; t < BonusTimerCount; ++t) BonusTimers[t] = BonusTimerStartMs[t];
-}
-void ExtendBonusTimers() {}
-void CollectBonus() {}
-void UpdateShieldGauges() {}
-void HitElement(i32) {}
-void RedrawElement(i32, u32, u32) {}
-void ResetDisplaysAndGauges() {}
-void HideAllFloatingTexts() {}
-i32 ReloadElementAnimations() { return 1; }
-i32 ReloadFlipperAnimations() { return 1; }
-void ComposeTableBackground() {}
-i32 IsUsableBackground(i32 n) { return n >= 0 && n < 6 ? 1 : 0; }
-
-// ---- Enemy shots, effects and capsules ------------------------------------------------
 
 StandInCapsuleQueue StandInCapsules;
 
@@ -83,6 +45,9 @@ void ResetDropHistory() {}
 void ClearProjectiles() {}
 void DestroyAllProjectiles() {}
 void ClearEffects() {}
+
+// Dialogs.
+void ShowDummyDialog() {}
 
 // ---- Menus and commands ----------------------------------------------------------------
 
@@ -121,10 +86,8 @@ i32 ShowSendScoreDialog(platform::WindowHandle) {
   return MenuStandInCalls.sendScoreAnswer;
 }
 
-// ---- Enemy side: no score is kept, no shot flies and no hit lands ----------------------
+// ---- Enemy side: no shot flies and no hit lands ----------------------
 
-void AddScore(u32) {}
-void RefreshInfoPanels() {}
 i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
 i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {
   if (rebound != nullptr) *rebound = 4.0f;

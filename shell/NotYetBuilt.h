@@ -8,19 +8,14 @@
 #include "platform/Window.h"
 #include "table/Ball.h"
 
-// ---- Game state and game flow ----------------------------------------------------------
+// ---- Enemy shots, effects and bonus capsules ----------------------------------------------
 
-void FrameTimersTick();
-void HideInfoPanels();
-
-// ---- Table assets ------------------------------------------------------------------------
-
-inline constexpr const char* TitlePromptSpriteName = "RES\\ANIM\\FM_02.IMG";
-i32 LoadTableAssets();
-i32 LoadLevelBackground(i32 background);
-void WarmUpPlayfield();
-
-// ---- Enemy shots and effects ------------------------------------------------------------
+i32 InitProjectiles();
+i32 InitEffects();
+i32 InitBonusDrops();
+void UpdateEffects();
+void UpdateProjectiles();
+void UpdateBonusDrops();
 
 inline constexpr i32 ProjectileCount = 50;
 struct Projectile {
@@ -34,32 +29,8 @@ extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);
 void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
 
-// ---- Dialogs -----------------------------------------------------------------------------
-
-void ShowDummyDialog();
-
-// ---- Table III (until its branch lands) -------------------------------------------------
-// Score, shields and bonus timers, the table elements' operations, the floating texts and
-// the level loader's reloads. The bonus timers are kept (the commands' tests read them);
-// everything else does nothing.
-
-void ResetBonusTimers();
-void ExtendBonusTimers();
-void CollectBonus();
-void UpdateShieldGauges();
-void HitElement(i32 e);
-void RedrawElement(i32 e, u32 force, u32 depthOnly);
-void ResetDisplaysAndGauges();
-void HideAllFloatingTexts();
-i32 ReloadElementAnimations();
-i32 ReloadFlipperAnimations();
-void ComposeTableBackground();
-i32 IsUsableBackground(i32 n);  // 0..5: the six stage backgrounds have pictures
-
-// ---- Enemy shots, effects and capsules: what the ball rules and the game flow call ------
-// No shot flies, no effect runs and no unit is hit; a capsule is collected only when a test
-// has put one in StandInCapsules.
-
+// What the ball rules and the game flow call. No shot flies, no effect runs and no unit is
+// hit; a capsule is collected only when a test has put one in StandInCapsules.
 void CollideProjectiles();
 i32 CollideReturnedProjectiles();
 void UpdateUnitContacts();
@@ -86,6 +57,10 @@ struct StandInCapsuleQueue {
   u32 queuedUnits;  // QueueUnitDamage calls
 };
 extern StandInCapsuleQueue StandInCapsules;
+
+// ---- Dialogs -----------------------------------------------------------------------------
+
+void ShowDummyDialog();
 
 // ---- Menus and commands ------------------------------------------------------------------
 // The dialogs the commands open. Each stand-in records its calls (in MenuStandInCalls) so
@@ -122,8 +97,6 @@ void ResetMenuStandIns();
 
 // ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
 
-void AddScore(u32 points);
-void RefreshInfoPanels();
 // Fires one enemy shot from (x, y) at (tx, ty); 1 when fired.
 i32 SpawnProjectile(u32 type, f32 x, f32 y, f32 tx, f32 ty, u32 scaleDamage, i32 side);
 // A hit of damage on a unit at (hx, hy) by ball 0..2 or -1; 1 when the unit was destroyed.

@@ -31,6 +31,7 @@
 #include "sound/SoundTable.h"
 #include "table/ConstantsFile.h"
 #include "table/GameState.h"
+#include "table/TableAssets.h"
 #include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
 #include "ui/WebPage.h"
@@ -244,6 +245,7 @@ i32 RunStartup(const char* commandLine) {
   TickLoadingPicture();
 
   LoadLevelBackground(0);
+  ComposeTableBackground();
   TickLoadingPicture();
 
   WarmUpMemory();
@@ -300,6 +302,7 @@ void ResetShellState() {
     FreeImageRecord(picture);
   }
   // What the last start-up loaded and allocated.
+  FreeTableAssets();
   ResetUnitTypes();
   for (SpriteObject& object : SpriteObjects) FreeSprite(&object);
   ResetSpriteInstances();

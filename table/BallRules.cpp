@@ -17,6 +17,8 @@
 #include "table/Flipper.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"
+#include "table/InfoPanels.h"
+#include "table/Score.h"
 #include "table/Nudge.h"
 #include "table/PhysicsConstants.h"
 #include "table/Surface.h"

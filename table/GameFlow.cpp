@@ -20,6 +20,9 @@
 #include "table/BallRules.h"
 #include "table/Flipper.h"
 #include "table/GameState.h"
+#include "table/InfoPanels.h"
+#include "table/Score.h"
+#include "table/TableAssets.h"
 #include "table/PhysicsConstants.h"
 #include "table/Surface.h"
 #include "table/TableElement.h"
@@ -34,15 +37,10 @@ void Tell(GameFlowEvent event, i32 value) {
 }
 
 // The idle table's two displays and the gauge companions.
-constexpr i32 IdleDisplayElements[2] = {4, 5};
+constexpr i32 IdleDisplayElements[2] = {LeftDisplayElement, RightDisplayElement};
 constexpr i32 IdleGaugeCompanions[2] = {6, 7};
 
 void PlayAtCentre(u32 sound) { PlaySoundAt(sound, SoundCentreX, SoundBaseY, 0, 1, 0); }
-
-i32 CurrentSkillSetting() {
-  const i32 skill = GameSettings[SettingSkill];
-  return skill < 0 ? 0 : skill > 2 ? 2 : skill;
-}
 
 void StopWindAndMusic() {
   StopSound(WindSound);
@@ -145,8 +143,6 @@ i32 LevelIndexFor(u32 level, u32 wrap128) {
   return static_cast<i32>(index);
 }
 
-u32 IsStageBackground(i32 background) { return IsBackgroundIndex(background) && IsUsableBackground(background) ? 1u : 0u; }
-
 void AddBalls(i32 n) {
   if (n > MaxBallsAdded) return;
   BallsLeft += n;
@@ -199,7 +195,7 @@ void NextLevel(u32 saveCheckpoint) {
     SaveCheckpointFields();
     CurrentCheckpoint.Valid = Level > 0 && Score > 0 ? 1u : 0u;
   }
-  if (!ActivateLevel(index, CurrentSkillSetting())) {
+  if (!ActivateLevel(index, CurrentSkill())) {
     if (Level == 1) {
       // A game whose first level is missing never started: it ends without the won
       // ending, and a saved game stays as it was.
@@ -229,7 +225,7 @@ void NextLevel(u32 saveCheckpoint) {
   }
   const i32 background = CurrentLevel.background;
   if (IsBackgroundIndex(background)) ResetUnits(1);
-  if (!IsLevelLoadBusy() && !AttractMode && background != static_cast<i32>(Background) && IsStageBackground(background)) {
+  if (!IsLevelLoadBusy() && !AttractMode && background != static_cast<i32>(Background) && IsUsableBackground(background)) {
     for (BodyState& ball : Balls) ball.active = 0;
     HideAllFloatingTexts();
     ResetUnits(1);
@@ -269,13 +265,13 @@ i32 ContinueGame() {
   Tell(FlowContinueGame, static_cast<i32>(Level));
   CurrentCheckpoint = StoredCheckpoint;
   const i32 index = LevelIndexFor(Level, 0);
-  if (!ActivateLevel(index, CurrentSkillSetting())) return 0;
+  if (!ActivateLevel(index, CurrentSkill())) return 0;
   FillAllShields();
   ResetBonusTimers();
   ResetDropHistory();
   // The saved game goes on on the background it was saved with, when that is one.
-  if (IsStageBackground(StoredCheckpoint.Background)) CurrentLevel.background = StoredCheckpoint.Background;
-  if (!IsLevelLoadBusy() && !AttractMode && IsStageBackground(CurrentLevel.background)) {
+  if (IsUsableBackground(StoredCheckpoint.Background)) CurrentLevel.background = StoredCheckpoint.Background;
+  if (!IsLevelLoadBusy() && !AttractMode && IsUsableBackground(CurrentLevel.background)) {
     RelaunchAndLoad(CurrentLevel.background);
   }
   ResetLevelScript(index);
@@ -311,11 +307,11 @@ i32 StartAtStage(i32 n) {
   SaveCheckpointFields();
   CurrentCheckpoint.Valid = 0;
   const i32 index = LevelIndexFor(Level, 0);
-  if (!ActivateLevel(index, CurrentSkillSetting())) return 0;
+  if (!ActivateLevel(index, CurrentSkill())) return 0;
   FillAllShields();
   ResetBonusTimers();
   ResetDropHistory();
-  if (!IsLevelLoadBusy() && !AttractMode && IsStageBackground(CurrentLevel.background)) {
+  if (!IsLevelLoadBusy() && !AttractMode && IsUsableBackground(CurrentLevel.background)) {
     RelaunchAndLoad(CurrentLevel.background);
   }
   ResetLevelScript(index);
@@ -392,7 +388,7 @@ void EnterIdleState() {
   ParkBallSprites();
   LaunchBall(static_cast<i32>(RightLauncher), 0);
   for (i32 e : IdleDisplayElements) Elements[e].Animating = 1;
-  PlayAtCentre(DisplaySoundId);
+  PlayAtCentre(DisplaySound);
   for (i32 e : IdleGaugeCompanions) {
     Elements[e].Frame = 0;
     RedrawElement(e, 1, 0);

@@ -17,7 +17,6 @@ inline constexpr u32 LeftLauncher = 1;
 inline constexpr u32 DrainSound = 9;
 inline constexpr u32 RelaunchSound = 1;
 inline constexpr u32 WindSound = 100;
-inline constexpr u32 DisplaySoundId = 31;
 inline constexpr u32 SpeechLevelComplete = 55;
 inline constexpr u32 SpeechMissionComplete = 57;
 inline constexpr u32 SpeechGameOver = 61;
@@ -48,8 +47,6 @@ extern GameFlowWatchFn GameFlowWatch;
 // the levels repeat the loop's range; wrap128 also folds an index of 128 or more back to
 // (index mod 128) + 1. Always 0..255.
 i32 LevelIndexFor(u32 level, u32 wrap128);
-// A background index that can make a stage: 0..7 with a picture name.
-u32 IsStageBackground(i32 background);
 
 void NewGame();
 void ResetTableForNewGame();

@@ -96,50 +96,40 @@ f32 ComputeNudgeForce(i32, i32 ball) {
   return PhysicsConstants.NUDGESPEED * (1.0f - d / range);
 }
 
+namespace {
+
+using WallProbe = u32 (*)(i32 layer, i32 x, i32 y);
+
+// One nudge from a side: its sound, the jolt of the table offset on that axis, and the kick
+// (sign +1 toward larger x or y) of every active ball against a wall on that side, plus, for
+// the side nudges, of every ball standing on shots-only cells.
+void NudgeFrom(f32 soundX, f32 sign, bool vertical, WallProbe wall) {
+  TableNudgeStateRecord& n = TableNudgeState;
+  PlaySoundAt(NudgeSound, soundX, 0.0f, 0, 1, 0);
+  f32* speed = vertical ? &n.speedY : &n.speedX;
+  f32* offset = vertical ? &n.offsetY : &n.offsetX;
+  *speed = sign * NudgeOutwardSpeed;
+  *offset += sign * NudgeJolt;
+  (vertical ? n.outwardY : n.outwardX) = 1;
+  const f32 multi = PhysicsConstants.NUDGEMULTI;
+  for (i32 i = 0; i < BallCount; ++i) {
+    BodyState& b = Balls[i];
+    if (!b.active) continue;
+    CurrentBody = i;
+    const f32 f = ComputeNudgeForce(0, i);
+    f32* v = vertical ? &b.vy : &b.vx;
+    if (!vertical && HasSurface31Below(b.layer, BallX(b), BallY(b))) *v += sign * f * multi * SideKickMultiplier;
+    if (wall(b.layer, BallX(b), BallY(b))) *v += sign * f * multi;
+  }
+}
+
+}  // namespace
+
 void UpdateNudge() {
   TableNudgeStateRecord& n = TableNudgeState;
-  const f32 multi = PhysicsConstants.NUDGEMULTI;
-  if (NudgeLeftHeld && !n.prevLeft) {
-    PlaySoundAt(NudgeSound, 412.0f, 0.0f, 0, 1, 0);
-    n.speedX = NudgeOutwardSpeed;
-    n.offsetX += NudgeJolt;
-    n.outwardX = 1;
-    for (i32 i = 0; i < BallCount; ++i) {
-      BodyState& b = Balls[i];
-      if (!b.active) continue;
-      CurrentBody = i;
-      const f32 f = ComputeNudgeForce(0, i);
-      if (HasSurface31Below(b.layer, BallX(b), BallY(b))) b.vx += f * multi * SideKickMultiplier;
-      if (IsBallNearWallLeft(b.layer, BallX(b), BallY(b))) b.vx += f * multi;
-    }
-  }
-  if (NudgeRightHeld && !n.prevRight) {
-    PlaySoundAt(NudgeSound, 612.0f, 0.0f, 0, 1, 0);
-    n.speedX = -NudgeOutwardSpeed;
-    n.offsetX -= NudgeJolt;
-    n.outwardX = 1;
-    for (i32 i = 0; i < BallCount; ++i) {
-      BodyState& b = Balls[i];
-      if (!b.active) continue;
-      CurrentBody = i;
-      const f32 f = ComputeNudgeForce(0, i);
-      if (HasSurface31Below(b.layer, BallX(b), BallY(b))) b.vx -= f * multi * SideKickMultiplier;
-      if (IsBallNearWallRight(b.layer, BallX(b), BallY(b))) b.vx -= f * multi;
-    }
-  }
-  if (NudgeUpHeld && !n.prevUp) {
-    PlaySoundAt(NudgeSound, 512.0f, 0.0f, 0, 1, 0);
-    n.speedY = -NudgeOutwardSpeed;
-    n.offsetY -= NudgeJolt;
-    n.outwardY = 1;
-    for (i32 i = 0; i < BallCount; ++i) {
-      BodyState& b = Balls[i];
-      if (!b.active) continue;
-      CurrentBody = i;
-      const f32 f = ComputeNudgeForce(0, i);
-      if (IsBallNearWallBelow(b.layer, BallX(b), BallY(b))) b.vy -= f * multi;
-    }
-  }
+  if (NudgeLeftHeld && !n.prevLeft) NudgeFrom(412.0f, 1.0f, false, IsBallNearWallLeft);
+  if (NudgeRightHeld && !n.prevRight) NudgeFrom(612.0f, -1.0f, false, IsBallNearWallRight);
+  if (NudgeUpHeld && !n.prevUp) NudgeFrom(512.0f, -1.0f, true, IsBallNearWallBelow);
   n.prevLeft = NudgeLeftHeld ? 1 : 0;
   n.prevRight = NudgeRightHeld ? 1 : 0;
   n.prevUp = NudgeUpHeld ? 1 : 0;

@@ -45,19 +45,16 @@ TEST(DataSetFiles, EveryAssetIsAnArchiveEntryAndALooseFile) {
 }
 
 TEST(DataSetFiles, TwoRunsOfTheGeneratorGiveTheSameArchive) {
-  const std::filesystem::path base = std::filesystem::temp_directory_path() / ("ov2-datagen-" + std::to_string(::getpid()));
-  std::vector<std::vector<char>> archives;
-  for (int run = 0; run < 2; ++run) {
-    const std::filesystem::path dir = base / std::to_string(run);
-    std::filesystem::create_directories(dir);
-    const std::string command = std::string("\"") + OV2_DATAGEN_PATH + "\" \"" + dir.string() + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    archives.push_back(ReadBytes((dir / "OSTREVA2.DAT").string()));
-    ASSERT_GT(archives.back().size(), 100000u);
-  }
-  std::filesystem::remove_all(base);
-  EXPECT_TRUE(archives[0] == archives[1]) << "the two runs differ";
-  EXPECT_TRUE(archives[0] == ReadBytes(GameArchivePath())) << "the build's data set is not what the generator makes";
+  // The build made its data set in one run of the generator; a second run here must give
+  // the same bytes.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ov2-datagen-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string command = std::string("\"") + OV2_DATAGEN_PATH + "\" \"" + dir.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::vector<char> archive = ReadBytes((dir / "OSTREVA2.DAT").string());
+  std::filesystem::remove_all(dir);
+  ASSERT_GT(archive.size(), 100000u);
+  EXPECT_TRUE(archive == ReadBytes(GameArchivePath())) << "a second run of the generator made other bytes";
 }
 
 }  // namespace

@@ -144,12 +144,12 @@ TEST_F(GameCommands, ANewGameAtAMissionStartsThatStageAfterTheFreshGame) {
     AttractMode = 1;
     GameEnded = 1;
     MainMenuShown = 1;
-    BonusTimers[BallSaverTimer] = 0;
+    for (u32& timer : BonusTimers) timer = 0;
     Command(CommandNewGameAtMission, m);
     EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame, FlowStartAtStage}));
+    EXPECT_EQ(BonusTimers[BallSaverTimer], BonusTimerStartMs[BallSaverTimer]) << "the bonus timers start afresh";
     EXPECT_EQ(StartStageAsked, m + 1);
     EXPECT_EQ(MainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
-    EXPECT_EQ(BonusTimers[BallSaverTimer], BonusTimerStartMs[BallSaverTimer]);
     EXPECT_EQ(Stage, m + 1);
     EXPECT_EQ(Level, 3 * m + 1) << "the first level of that stage's background";
     EXPECT_EQ(SubLevel, 1);
@@ -165,8 +165,10 @@ TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
   SaveGameToContinue();
   StoredCheckpoint.Skill = 2;
   GameSettings[SettingSkill] = 0;
+  for (u32& timer : BonusTimers) timer = 0;
   Command(CommandContinueGame);
   EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame, FlowContinueGame}));
+  EXPECT_EQ(BonusTimers[LeftSlingTimer], BonusTimerStartMs[LeftSlingTimer]) << "the bonus timers start afresh";
   EXPECT_EQ(Level, 7);
   EXPECT_EQ(Stage, 3);
   EXPECT_EQ(SubLevel, 2);

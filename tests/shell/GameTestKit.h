@@ -35,9 +35,11 @@ class GameFolder {
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
   const std::string& Path() const { return path_; }
-  // Writes OSTREVA2.DAT with the palette and the shell's pictures into folder (default:
-  // this one).
-  bool WriteArchive(const std::string& folder = "") const;
+  // Writes OSTREVA2.DAT with the palette, the shell's pictures and the minimal table
+  // (TableFixture.h) into folder (default: this one), leaving out the names in leaveOut.
+  bool WriteArchive(const std::string& folder = "", const std::vector<std::string>& leaveOut = {}) const;
+  // Puts the minimal table beside an archive as loose files, for what the archive lacks.
+  bool SupplyTableFiles() const;
   std::string File(const char* name) const { return path_ + "/" + name; }
 
  private:

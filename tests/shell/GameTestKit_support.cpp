@@ -1,5 +1,7 @@
 #include "GameTestKit.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,8 @@
 #include "platform/null/NullBackend.h"
 #include "shell/FrameStep.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
+#include "TableFixture.h"
+#include "table/TableAssets.h"
 #include "shell/Startup.h"
 #include "table/GameState.h"
 
@@ -111,7 +114,7 @@ GameFolder::~GameFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-bool GameFolder::WriteArchive(const std::string& folder) const {
+bool GameFolder::WriteArchive(const std::string& folder, const std::vector<std::string>& leaveOut) const {
   static const std::vector<u8> startup = SolidJpeg(StartupColour);
   static const std::vector<u8> title = SolidJpeg(TitleColour);
   static const std::vector<u8> playfield = SolidJpeg(PlayfieldColour);
@@ -130,7 +133,7 @@ bool GameFolder::WriteArchive(const std::string& folder) const {
     return p;
   }();
   if (startup.empty() || title.empty() || playfield.empty() || prompt.empty()) return false;
-  const ArchiveSource entries[] = {
+  std::vector<ArchiveSource> entries = {
       {StartupPictureName, startup.data(), static_cast<u32>(startup.size())},
       {TitlePictureName, title.data(), static_cast<u32>(title.size())},
       {PlayfieldPictureName, playfield.data(), static_cast<u32>(playfield.size())},
@@ -140,9 +143,18 @@ bool GameFolder::WriteArchive(const std::string& folder) const {
       {GamePaletteName, palette.data(), static_cast<u32>(palette.size())},
       {TitlePromptSpriteName, prompt.data(), static_cast<u32>(prompt.size())},
   };
+  for (const NamedFile& f : MinimalTableFiles()) {
+    if (f.bytes.empty()) return false;
+    entries.push_back({f.name.c_str(), f.bytes.data(), static_cast<u32>(f.bytes.size())});
+  }
+  std::erase_if(entries, [&](const ArchiveSource& e) {
+    return std::find(leaveOut.begin(), leaveOut.end(), std::string(e.name)) != leaveOut.end();
+  });
   const std::string where = (folder.empty() ? path_ : folder) + "/" + DataArchiveName;
-  return WriteArchiveFile(where.c_str(), entries, sizeof entries / sizeof entries[0]) != 0;
+  return WriteArchiveFile(where.c_str(), entries.data(), static_cast<u32>(entries.size())) != 0;
 }
+
+bool GameFolder::SupplyTableFiles() const { return WriteLooseTableFiles(path_); }
 
 namespace {
 LoopRun* WatchedRun;

@@ -59,6 +59,7 @@ class MenuScripts : public ::testing::Test {
     const std::string archive = std::string(OV2_BINARY_DIR) + "/game/" + DataArchiveName;
     ASSERT_TRUE(FileExists(archive)) << "the data set is built with the program";
     std::filesystem::copy_file(archive, folder_.File(DataArchiveName));
+    ASSERT_TRUE(folder_.SupplyTableFiles());
     ResetMenuStandIns();
     Seen.clear();
     NewGames = StageStarts = 0;

@@ -15,7 +15,7 @@ void PaintArtSet(ArtSet* art) {
   art->pictures.clear();
   art->pictures.push_back({names[0], PaintStartupPicture()});
   art->pictures.push_back({names[1], PaintTitlePicture()});
-  art->pictures.push_back({names[2], PaintPlaceholderTable()});
+  art->pictures.push_back({names[2], PaintTableArt(&art->table) != 0 ? art->table.picture : PaintPlaceholderTable()});
   for (i32 s = 1; s <= StageCount; ++s) art->pictures.push_back({names[static_cast<size_t>(2 + s)], PaintStageBackground(s)});
   art->pictures.push_back({names[9], PaintMissionCompletePicture()});
   art->pictures.push_back({names[10], PaintGameOverPicture()});
@@ -38,6 +38,8 @@ void PaintArtSet(ArtSet* art) {
   }
   for (const GlyphStripArt& f : art->fonts) samples.push_back({&f.colour, 1});
   for (const GlyphStripArt& f : art->prompt) samples.push_back({&f.colour, 1});
+  for (const J24Art& a : art->table.anims) samples.push_back({&a.frames[0], 2});
+  for (const Image& f : art->table.ballFrames) samples.push_back({&f, 1});
   samples.push_back({&art->ballMap, 1});
   samples.push_back({&art->fireballMap, 1});
   for (const FoeSprite& f : art->foes) samples.push_back({&f.sample, 1});

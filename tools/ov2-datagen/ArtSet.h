@@ -10,6 +10,7 @@
 #include "PaletteArt.h"
 #include "Pictures.h"
 #include "Raster.h"
+#include "TableArt.h"
 #include "UiArt.h"
 
 namespace datagen {
@@ -26,6 +27,7 @@ struct ArtSet {
   std::vector<GlyphStripArt> prompt;   // the title prompt's frames
   Image ballMap;
   Image fireballMap;
+  TableArt table;                      // the table scene (empty when its layout does not read)
   std::vector<FoeSprite> foes;        // the enemy sprites, each with its own palette
   PaletteBytes768 palette;
 };

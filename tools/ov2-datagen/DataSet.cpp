@@ -153,6 +153,15 @@ i32 EncodeDataSet(const ArtSet& art, std::vector<Asset>* assets) {
   for (const J24Art& a : art.ui) {
     if (!EncodeJ24Picture(a, assets)) return 0;
   }
+  if (art.table.depth.empty()) return 0;
+  for (const J24Art& a : art.table.anims) {
+    if (!EncodeJ24Picture(a, assets)) return 0;
+  }
+  for (i32 f = 0; f < FlipperCount; ++f) {
+    if (!EncodeSpriteFrames(FlipperMaskNames[f], art.table.flipperMasks[f], art.palette, assets)) return 0;
+  }
+  if (!EncodeSpriteFrames("RES\\ANIM\\BALL.IMG", QuantizeBallFrames(art.table, art.palette), art.palette, assets)) return 0;
+  if (EncodeTableData(art.table, art.palette, assets) == 0) return 0;
   const std::vector<FontDesign>& fonts = FontDesigns();
   for (size_t i = 0; i < fonts.size(); ++i) {
     if (!EncodeFont(fonts[i], art.fonts[i], art.palette, assets)) return 0;

@@ -7,6 +7,7 @@
 #include "ArtSet.h"
 #include "FoeArt.h"
 #include "PngFile.h"
+#include "TableReview.h"
 #include "UiArt.h"
 #include "core/GameFile.h"
 #include "graphics/Font.h"
@@ -340,6 +341,7 @@ i32 WriteReviewSheets(const std::string& archive, const DisplayMode& mode, const
   for (auto& p : loaded.pictures) FreeImageRecord(&p.second);
   for (auto& p : loaded.ui) FreeJ24Sprite(&p.second);
   FreeSprite(&prompt);
+  ok = WriteTableReviewSheets(outDir) != 0 && ok;
   UnmountArchive(archive.c_str());
   return ok ? 1 : 0;
 }

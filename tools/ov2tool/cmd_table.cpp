@@ -1,34 +1,178 @@
 // ov2tool table constants ARCHIVE: reads the constants file the game would read with that
 // archive mounted and prints every plain constant and every changed surface-table entry.
+// ov2tool table assets ARCHIVE: loads the table's assets and composes the first stage
+// background, as start-up does, on the null back end in each of the 15 display modes;
+// prints every asset with its frame count and, last, how many modes loaded.
 // ov2tool table play ...: whole games on the null back end (TablePlay.cpp).
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "TablePlay.h"
 #include "ToolCommand.h"
 #include "core/GameFile.h"
+#include "graphics/BallSprite.h"
+#include "graphics/DepthMap.h"
+#include "graphics/DisplayDevice.h"
+#include "graphics/J24Sprite.h"
+#include "graphics/Palette.h"
+#include "graphics/ScreenFormat.h"
+#include "graphics/SpriteFile.h"
+#include "graphics/SpriteInstance.h"
+#include "platform/Backend.h"
+#include "platform/Window.h"
+#include "platform/null/NullBackend.h"
+#include "shell/GameWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "table/ConstantsFile.h"
+#include "table/Flipper.h"
+#include "table/Surface.h"
+#include "table/TableAssets.h"
+#include "table/TableElement.h"
 
 namespace {
 
-int RunTable(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunTablePlay(argc, argv);
-  if (argc != 3 || std::strcmp(argv[1], "constants") != 0) return ToolFail("usage: ov2tool table constants ARCHIVE");
-  if (!MountArchive(argv[2])) return ToolFail("cannot mount archive '%s'", argv[2]);
+constexpr const char* kUsage =
+    "ov2tool table constants ARCHIVE | ov2tool table assets ARCHIVE | ov2tool table play ARCHIVE --minutes M --seed S "
+    "(--attract | --autoplay) [--level-seconds N]";
+constexpr u32 ModeBits[PixelModeCount] = {8, 15, 16, 24, 32};
+
+int RunConstants(const char* archive) {
+  if (!MountArchive(archive)) return ToolFail("cannot mount archive '%s'", archive);
   ResetPhysicsConstants();
   const i32 result = LoadPhysicsConstants();
   std::vector<char> text(WritePhysicsConstants(nullptr, 0, ConstantsListing::Listing) + 1);
   WritePhysicsConstants(text.data(), static_cast<u32>(text.size()), ConstantsListing::Listing);
   std::fputs(text.data(), stdout);
-  UnmountArchive(argv[2]);
+  UnmountArchive(archive);
   if (result != 1) return ToolFail("the constants file could not be read to its end");
   return 0;
 }
 
-ToolCommand kCmd("table",
-                 "ov2tool table constants ARCHIVE\n"
-                 "ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay) [--level-seconds N]",
-                 RunTable);
+struct AssetCount {
+  std::string name;
+  i32 frames;
+};
+
+i32 SlotFrames(u32 slot) { return slot < static_cast<u32>(J24SpriteCount) ? J24Sprites[slot].frameCount : 0; }
+
+// What the table holds after the load, asset by asset.
+std::vector<AssetCount> CountAssets() {
+  std::vector<AssetCount> out;
+  out.push_back({PlayfieldDepthFileName, PlayfieldDepth.data ? 1 : 0});
+  out.push_back({SurfaceMapFileName, SurfaceMap.pixels && RampMask.pixels ? 1 : 0});
+  for (const Flipper& f : Flippers) out.push_back({f.MaskFile, f.MaskObject.frameCount});
+  for (const Flipper& f : Flippers) out.push_back({f.AnimationFile, SlotFrames(f.AnimationSlot)});
+  for (const Flipper& f : Flippers) out.push_back({f.DepthFile, f.DepthFrames.frameCount});
+  out.push_back({FlipperLightsFile, SlotFrames(FlipperLightsSlot)});
+  for (const TableElement& e : ElementTemplate) {
+    if (e.Type == ElementEnd) break;
+    if (e.AnimationFile[0] != '\0') out.push_back({e.AnimationFile, SlotFrames(e.AnimationSlot)});
+  }
+  out.push_back({BallSpriteFileName, SpriteObjects[0].frameCount});
+  out.push_back({BackgroundFiles[0], LevelBackgroundPicture.pixels ? 1 : 0});
+  return out;
+}
+
+// One mode from nothing: the display, the palette and colour tables, the renderer, the
+// table picture, then the table's assets and the composed background.
+bool LoadInMode(u32 width, u32 height, u32 pixelMode, std::vector<AssetCount>* assets, std::string* why) {
+  platform::null::Install();
+  ResetShellState();
+  bool ok = false;
+  if (!platform::StartPlatform()) {
+    *why = "the null display did not start";
+  } else {
+    Screen = ScreenFormat{};
+    Screen.width = width;
+    Screen.height = height;
+    Screen.pixelMode = pixelMode;
+    BackBufferCount = 1;
+    InitScreenFormat(&Screen);
+    MainWindow = platform::CreateMainWindow(GameWindowClassName, "ov2tool", width, height, GameWindowProc);
+    if (!MainWindow || !InitDirectDraw() || !SetVideoModeForPixelMode(width, height, pixelMode)) {
+      *why = "the display mode could not be set";
+    } else {
+      LoadPaletteFile(GamePaletteName, GamePalette);
+      OverridePalette = GamePalette;
+      RemapToOverridePalette = pixelMode == PixelMode8 ? 1u : 0u;
+      InitRenderer();
+      CreateGdiDisplayObjects();
+      if (!AllocInverseColourTables()) {
+        *why = "out of memory";
+      } else {
+        BuildInverseColourTable(GamePalette, SavedInverseColourTable);
+        RestoreInverseColourTable();
+        SetBackgroundColourIndex(10, 10);
+        const i32 picture = LoadPlayfieldPicture();
+        const i32 table = LoadTableAssets();
+        const i32 background = LoadLevelBackground(0);
+        ComposeTableBackground();
+        *assets = CountAssets();
+        if (!picture) {
+          *why = std::string("the table picture ") + PlayfieldPictureName + " did not load";
+        } else if (!table) {
+          *why = "the table assets did not load";
+        } else if (!background) {
+          *why = std::string("the background ") + BackgroundFiles[0] + " did not load";
+        } else {
+          ok = true;
+        }
+      }
+    }
+    ShutdownDirectDraw();
+  }
+  ResetShellState();
+  platform::StopPlatform();
+  return ok;
+}
+
+int RunAssets(const char* archive) {
+  if (!MountArchive(archive)) return ToolFail("cannot mount archive '%s'", archive);
+  u32 modesOk = 0;
+  std::vector<AssetCount> first;
+  bool listed = false;
+  for (u32 r = 0; r < ResolutionCount; ++r) {
+    for (u32 mode = 0; mode < PixelModeCount; ++mode) {
+      std::vector<AssetCount> assets;
+      std::string why;
+      bool ok = LoadInMode(ResolutionWidths[r], ResolutionHeights[r], mode, &assets, &why);
+      if (!listed) {
+        first = assets;
+        listed = true;
+      } else if (ok) {
+        // Every mode loads the same frames; only their size and format differ.
+        for (std::size_t i = 0; i < assets.size() && i < first.size(); ++i) {
+          if (assets[i].frames == first[i].frames) continue;
+          ok = false;
+          why = assets[i].name + " has another frame count";
+          break;
+        }
+      }
+      if (ok) {
+        ++modesOk;
+      } else {
+        std::fprintf(stderr, "ov2tool: %ux%u at %u bits: %s\n", ResolutionWidths[r], ResolutionHeights[r], ModeBits[mode],
+                     why.c_str());
+      }
+    }
+  }
+  UnmountArchive(archive);
+  for (const AssetCount& a : first) std::printf("%s %d\n", a.name.c_str(), a.frames);
+  std::printf("modes_ok=%u assets=%zu\n", modesOk, first.size());
+  return modesOk == ResolutionCount * PixelModeCount ? 0 : 1;
+}
+
+int RunTable(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunTablePlay(argc, argv);
+  if (argc != 3) return ToolFail("usage: %s", kUsage);
+  if (std::strcmp(argv[1], "constants") == 0) return RunConstants(argv[2]);
+  if (std::strcmp(argv[1], "assets") == 0) return RunAssets(argv[2]);
+  return ToolFail("usage: %s", kUsage);
+}
+
+ToolCommand kCmd("table", kUsage, RunTable);
 
 }  // namespace
