@@ -408,9 +408,11 @@ void LoadLevelThreadProc() {
   ShowFullScreenPicture(&PlayfieldPicture);
   UpdateFlipperFrames(1);
   FullRedrawCountdown = 3;
+  // The loading screen stays up for the rest of the minimum; a clock that went back
+  // (elapsed below 0) waits for nothing.
   const f64 elapsed = platform::GetClockMs() - start;
-  if (elapsed < static_cast<f64>(LoadMinimumMs)) {
+  if (elapsed >= 0.0 && elapsed < static_cast<f64>(LoadMinimumMs)) {
     const u32 rest = static_cast<u32>(static_cast<f64>(LoadMinimumMs) - elapsed);
-    if (rest >= 1 && rest < LoadMinimumMs) platform::SleepMs(rest);
+    if (rest >= 1) platform::SleepMs(rest);
   }
 }

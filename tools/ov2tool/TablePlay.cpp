@@ -64,6 +64,11 @@ struct PlayStats {
   u32 drains;
   u32 flips;
   f64 longestStillMs;
+  f32 stillX;  // where that ball sat
+  f32 stillY;
+  i32 stillKind;
+  u32 stillLevel;
+  f64 stillAtMs;
   u32 nan;
   u32 levels;
   u32 stages;
@@ -162,7 +167,14 @@ void WatchBalls() {
       continue;
     }
     const f64 still = now - w.stillSinceMs;
-    if (still > Stats.longestStillMs) Stats.longestStillMs = still;
+    if (still > Stats.longestStillMs) {
+      Stats.longestStillMs = still;
+      Stats.stillX = ball.x;
+      Stats.stillY = ball.y;
+      Stats.stillKind = ball.kind;
+      Stats.stillLevel = Level;
+      Stats.stillAtMs = now;
+    }
   }
 }
 
@@ -343,6 +355,8 @@ int RunTablePlay(int argc, char** argv) {
   // An end too close to the run's end to have been followed by a new game is not counted.
   if (Stats.endWaiting && untilMs - Stats.lastEndMs > RestartGraceMs) Stats.unrestartedEnds += 1;
   std::printf("game_ends=%u unrestarted_ends=%u\n", Stats.gameEnds, Stats.unrestartedEnds);
+  std::printf("longest_still x=%.1f y=%.1f kind=%d level=%u until_ms=%.0f\n", Stats.stillX, Stats.stillY, Stats.stillKind,
+              Stats.stillLevel, Stats.stillAtMs);
   std::printf("games=%u launches=%u drains=%u saves=%u flips=%u longest_still_ms=%.0f nan=%u levels=%u stages=%u "
               "loader_runs=%u frames_while_loading=%u\n",
               Stats.games, Stats.launches, Stats.drains, BallSaverKicks, Stats.flips, Stats.longestStillMs, Stats.nan,
