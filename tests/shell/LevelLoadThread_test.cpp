@@ -210,6 +210,11 @@ TEST_F(LoaderInAPlayFrame, AStageChangeEndsTheFrameInItsSubStep) {
   EXPECT_EQ(Stage, 2u) << "the stage changed";
   EXPECT_EQ(GameClock.StepClockMs, stepClock) << "no further sub-steps, no clock advance";
   EXPECT_EQ(presentings_, 0u) << "nothing drawn after the loader started";
+  // The loop turns on beside the loader until it is done, then play goes on.
+  RunLoopUntil(platform::null::TimeMs() + LoadMinimumMs + 500);
+  EXPECT_EQ(IsLevelLoadBusy(), 0u);
+  EXPECT_GT(presentings_, 0u) << "play frames again";
+  EXPECT_EQ(Background, 1u);
 }
 
 TEST_F(LoaderInAPlayFrame, AGameLostInTheDrainCheckEndsTheFrameBeforeAnySubStep) {
