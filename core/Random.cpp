@@ -33,6 +33,7 @@ f32 ScaleSignedDraw(u32 r, f32 x) {
 }  // namespace
 
 u32 RandomState = 0;
+u64 RandomDraws = 0;
 ShiftRegisterState ShiftRegisterRandomState = {};
 
 void SetTickCountSource(TickCountSource source) {
@@ -44,6 +45,7 @@ u32 ReadTickCount() { return CurrentTickSource(); }
 void SeedRandomFromClock() { RandomState = ReadTickCount() + RandomSeedOffset; }
 
 u32 NextRandom() {
+  ++RandomDraws;
   RandomState = RandomState * 214013u + 2531011u;
   return (RandomState >> 16) & 0x7FFFu;
 }

@@ -7,6 +7,9 @@
 #include "core/Types.h"
 
 extern u32 RandomState;
+// Steps of the game generator since program start; headless runs read it to count the
+// draws a stretch of play took.
+extern u64 RandomDraws;
 
 // The millisecond tick count the generators are seeded from. The default reads the
 // system's monotonic clock; start-up or a test may install its own source (null restores

@@ -2,6 +2,8 @@
 // terminated, and what was loaded saves and loads back unchanged.
 #include "ui/SaveData.h"
 
+#include "resources/StringTable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +61,9 @@ void CheckInvariants() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The default player names come from the game's string table, as at start-up.
+  static const bool stringsInstalled = (InstallGameStrings(), true);
+  (void)stringsInstalled;
   SaveDataTimeSource = FixedTime;
   SaveDataRandomSource = FixedRandom;
   LoadSaveDataImage(data, size);

@@ -53,6 +53,8 @@ const Backend InertBackend = {
     .activateRunningInstance = [](const char*) { return 0; },
     .openUrl = [](const char*) { return 0; },
     .execProgram = [](const char* const*) { return 0; },
+    .keyName = nullptr,
+    .userLanguage = nullptr,
     .showMessageBox = [](const char*, const char*) {},
 };
 
@@ -94,6 +96,7 @@ void BackendStartFailed(const char* reason) {
 }
 
 void ResetPlatformState() {
+  internal::ResetDialogState();
   internal::ResetWindowState();
   internal::ResetDisplayState();
   internal::ResetKeyboardState();

@@ -67,6 +67,11 @@ struct Backend {
   i32 (*activateRunningInstance)(const char* className);
   i32 (*openUrl)(const char* address);  // address already checked
   i32 (*execProgram)(const char* const* argv);
+  // Optional (may be null): the machine's name of a key position in the user's layout;
+  // its length, 0 when it has none.
+  u32 (*keyName)(u32 scanCode, char* out, u32 capacity);
+  // Optional (may be null): the user's language as a Windows language id (0x0409 English).
+  u32 (*userLanguage)();
   // A message for the user on the desktop, shown until dismissed; nothing without a display.
   void (*showMessageBox)(const char* title, const char* text);
 };
@@ -103,6 +108,8 @@ void BackendMouseMoved(i32 windowX, i32 windowY);
 void BackendMouseButton(u32 button, u32 down, i32 windowX, i32 windowY);  // 0 left, 1 right
 void BackendCloseRequested();
 void BackendExposed();
+// Characters typed (UTF-8); each printable ASCII one becomes a WM_CHAR.
+void BackendTextInput(const char* text);
 void BackendWindowMoved(i32 x, i32 y);
 void BackendWindowResized(u32 width, u32 height, u32 minimized);
 // Re-presents the last frame (after an expose, a palette change).

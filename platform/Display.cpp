@@ -46,12 +46,18 @@ struct DisplayState {
   u32* presentedPixels;  // the last presented frame, width x height
   PaletteEntry palette[256];
   u32 lookup[256];
-  u32 representDeferred;  // a re-present the gate held back
+  u32 representDeferred;   // a re-present the gate held back
+  u32 paletteVersion;      // counts the palette's changes
   u32 flipped;             // a flip has been presented since the mode was set
   f64 nextFlipDueMs;       // when the next flip may be presented
   f64 lastFlipEndMs;       // when the last flip's present came back
   u32 framesComeFast;      // frames come faster than the display refreshes
 };
+
+// The nearest palette entry of every 15-bit colour, for pictures shown in the 8-bit mode;
+// made again when the palette has changed since.
+u8 NearestEntry[32768];
+u32 NearestEntryVersion = 0xFFFFFFFFu;
 
 // Frames that come at less than this share of the refresh interval come too fast.
 constexpr f64 FastFrameShare = 0.9;
@@ -67,6 +73,7 @@ void SetDefaultPalette() {
         PaletteEntry{FixedHighEntries[i][0], FixedHighEntries[i][1], FixedHighEntries[i][2], 0};
   }
   BuildPaletteLookup(Display.palette, Display.lookup);
+  ++Display.paletteVersion;
 }
 
 void FreeBuffers() {
@@ -117,8 +124,55 @@ void NoteFlip(f64 startMs, f64 endMs, u32 sleptMs) {
 void PresentFront() {
   ConvertToXrgb32(Display.pixelMode, Display.buffers[Display.front], Display.pitch, Display.width, Display.height,
                   Display.lookup, Display.presentedPixels, Display.width);
-  CurrentBackend().present(Display.presentedPixels, Display.width, Display.height);
   Display.presented = 1;
+  // While dialogs are open they stay on the screen over their snapshot.
+  if (internal::DialogOverlayActive()) {
+    internal::RepresentDialogs();
+    return;
+  }
+  CurrentBackend().present(Display.presentedPixels, Display.width, Display.height);
+}
+
+void BuildNearestEntries() {
+  if (NearestEntryVersion == Display.paletteVersion) return;
+  NearestEntryVersion = Display.paletteVersion;
+  for (u32 c = 0; c < 32768; ++c) {
+    const i32 r = static_cast<i32>(((c >> 10) & 31) * 255 / 31);
+    const i32 g = static_cast<i32>(((c >> 5) & 31) * 255 / 31);
+    const i32 b = static_cast<i32>((c & 31) * 255 / 31);
+    i32 best = 0;
+    i32 bestDistance = 0x7FFFFFFF;
+    for (i32 i = 0; i < 256; ++i) {
+      const i32 dr = r - Display.palette[i].red;
+      const i32 dg = g - Display.palette[i].green;
+      const i32 db = b - Display.palette[i].blue;
+      const i32 distance = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = i;
+      }
+    }
+    NearestEntry[c] = static_cast<u8>(best);
+  }
+}
+
+// One colour as the mode can show it.
+u32 ReduceColour(u32 pixelMode, u32 c) {
+  const u32 r = (c >> 16) & 0xFF;
+  const u32 g = (c >> 8) & 0xFF;
+  const u32 b = c & 0xFF;
+  switch (pixelMode) {
+    case PixelIndexed8: return Display.lookup[NearestEntry[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)]];
+    case Pixel555: {
+      const u32 r5 = r >> 3, g5 = g >> 3, b5 = b >> 3;
+      return (((r5 << 3) | (r5 >> 2)) << 16) | (((g5 << 3) | (g5 >> 2)) << 8) | ((b5 << 3) | (b5 >> 2));
+    }
+    case Pixel565: {
+      const u32 r5 = r >> 3, g6 = g >> 2, b5 = b >> 3;
+      return (((r5 << 3) | (r5 >> 2)) << 16) | (((g6 << 2) | (g6 >> 4)) << 8) | ((b5 << 3) | (b5 >> 2));
+    }
+    default: return c & 0x00FFFFFFu;
+  }
 }
 
 u32 PixelModeOfBits(u32 bitCount) {
@@ -146,16 +200,34 @@ namespace internal {
 void ResetDisplayState() {
   FreeBuffers();
   Display = DisplayState{};
+  NearestEntryVersion = 0xFFFFFFFFu;
   SetDefaultPalette();
 }
 
 void RepresentLastFrame() {
-  if (!Display.modeSet || !Display.presented) return;
   if (RepresentGate != nullptr && RepresentGate()) {
     Display.representDeferred = 1;
     return;
   }
-  PresentFront();
+  if (internal::DialogOverlayActive()) {
+    internal::RepresentDialogs();
+    return;
+  }
+  if (Display.modeSet && Display.presented) PresentFront();
+}
+
+void DisplayModeSize(u32* width, u32* height) {
+  *width = Display.modeSet ? Display.width : 0;
+  *height = Display.modeSet ? Display.height : 0;
+}
+
+i32 PresentOverlayFrame(u32* pixels, u32 width, u32 height) {
+  if (!Display.modeSet || pixels == nullptr || width != Display.width || height != Display.height) return 0;
+  if (Display.pixelMode == PixelIndexed8) BuildNearestEntries();
+  const u64 count = static_cast<u64>(width) * height;
+  for (u64 i = 0; i < count; ++i) pixels[i] = ReduceColour(Display.pixelMode, pixels[i]);
+  CurrentBackend().present(pixels, width, height);
+  return 1;
 }
 
 void MarkDisplayLost() {
@@ -287,6 +359,7 @@ i32 SetPaletteEntries(u32 first, u32 count, const PaletteEntry* entries) {
     if (index >= FirstFreeEntry && index <= LastFreeEntry) Display.palette[index] = entries[i];
   }
   BuildPaletteLookup(Display.palette, Display.lookup);
+  ++Display.paletteVersion;
   if (Display.presented) PresentFront();
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Backend.h"
+#include "platform/Dialog.h"
 #include "platform/Keyboard.h"
 #include "platform/LayerInternal.h"
 #include "platform/Letterbox.h"
@@ -22,6 +23,7 @@ struct WindowRecord {
   u32 inUse;
   WindowProc procedure;
   WindowHandle owner;
+  u32 disabled;
 };
 
 struct TimerRecord {
@@ -66,7 +68,7 @@ WindowRecord* FindWindow(WindowHandle window) {
 WindowHandle AllocateWindow(WindowProc procedure, WindowHandle owner) {
   for (u32 i = 0; i < MaxWindows; ++i) {
     if (!Windows[i].inUse) {
-      Windows[i] = WindowRecord{1, procedure, owner};
+      Windows[i] = WindowRecord{1, procedure, owner, 0};
       return i + 1;
     }
   }
@@ -137,6 +139,14 @@ u32 SomethingWaiting() {
   return (t != nullptr && t->dueMs <= CurrentBackend().clockMs()) ? 1u : 0u;
 }
 
+u32 IsInputMessage(u32 message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ||
+                 message == WM_CHAR || message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN ||
+                 message == WM_LBUTTONUP || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP
+             ? 1u
+             : 0u;
+}
+
 void PumpMachine() {
   const Backend& b = CurrentBackend();
   b.pumpEvents();
@@ -189,6 +199,23 @@ void CloseMainWindowQuietly() {
   MainWindowHandle = 0;
   if (ActiveWindowHandle == window) ActiveWindowHandle = 0;
   WindowFocused = 0;
+}
+
+i32 SetWindowEnabled(WindowHandle window, u32 enable) {
+  WindowRecord* record = FindWindow(window);
+  if (record == nullptr) return 0;
+  const i32 wasDisabled = static_cast<i32>(record->disabled);
+  record->disabled = enable ? 0u : 1u;
+  return wasDisabled;
+}
+
+u32 WindowEnabled(WindowHandle window) {
+  const WindowRecord* record = FindWindow(window);
+  return record != nullptr && !record->disabled ? 1u : 0u;
+}
+
+void RequestMainWindowPaint() {
+  if (MainWindowHandle) PaintPending = 1;
 }
 
 }  // namespace internal
@@ -244,6 +271,11 @@ i32 DestroyWindow(WindowHandle window) {
 
 u32 IsWindow(WindowHandle window) { return FindWindow(window) ? 1u : 0u; }
 
+WindowHandle GetWindowOwner(WindowHandle window) {
+  const WindowRecord* record = FindWindow(window);
+  return record != nullptr && FindWindow(record->owner) ? record->owner : 0;
+}
+
 i32 PostMessage(WindowHandle window, u32 message, WParam wParam, LParam lParam) {
   if (window != 0 && FindWindow(window) == nullptr) return 0;
   if (QueueCount == QueueCapacity) return 0;
@@ -253,6 +285,7 @@ i32 PostMessage(WindowHandle window, u32 message, WParam wParam, LParam lParam) 
 }
 
 LResult SendMessage(WindowHandle window, u32 message, WParam wParam, LParam lParam) {
+  if (internal::IsControlHandle(window)) return internal::SendControlMessage(window, message, wParam, lParam);
   const WindowRecord* record = FindWindow(window);
   if (record == nullptr) return 0;
   return record->procedure(window, message, wParam, lParam);
@@ -284,7 +317,7 @@ i32 PeekMessage(Message* out) {
   return TakeDueTimer(out);
 }
 
-void WaitMessage() {
+i32 WaitMessage() {
   PumpMachine();
   while (!SomethingWaiting()) {
     u32 timeout = NoTimeout;
@@ -292,13 +325,17 @@ void WaitMessage() {
       const f64 wait = std::ceil(t->dueMs - CurrentBackend().clockMs());
       timeout = wait < 0.0 ? 0u : static_cast<u32>(wait < 4.0e9 ? wait : 4.0e9);
     }
-    if (!CurrentBackend().waitEvents(timeout)) return;  // nothing can ever arrive
+    if (!CurrentBackend().waitEvents(timeout)) return 0;  // nothing can ever arrive
     PumpMachine();
   }
+  return 1;
 }
 
 LResult DispatchMessage(const Message* message) {
   if (message == nullptr || message->window == 0) return 0;
+  // A disabled window takes no input.
+  const WindowRecord* record = FindWindow(message->window);
+  if (record != nullptr && record->disabled && IsInputMessage(message->message)) return 0;
   return SendMessage(message->window, message->message, message->wParam, message->lParam);
 }
 
@@ -355,7 +392,12 @@ u32 IsMainWindowFocused() { return MainWindowHandle ? WindowFocused : 0u; }
 void ActivateWindow(WindowHandle window) {
   if (FindWindow(window) == nullptr) return;
   if (window == MainWindowHandle) CurrentBackend().bringWindowForward();
+  const WindowHandle before = ActiveWindowHandle;
+  if (before == window) return;
   ActiveWindowHandle = window;
+  // Both windows hear of a real change, the one that lost it first.
+  if (FindWindow(before)) SendMessage(before, WM_ACTIVATE, WA_INACTIVE, static_cast<LParam>(window));
+  if (FindWindow(window)) SendMessage(window, WM_ACTIVATE, WA_ACTIVE, static_cast<LParam>(before));
 }
 
 WindowHandle GetActiveWindow() { return FindWindow(ActiveWindowHandle) ? ActiveWindowHandle : 0; }
@@ -428,6 +470,10 @@ void BackendFocusChanged(u32 focused) {
     MouseButtonsDown = 0;
   }
   if (MainWindowHandle) PostMessage(MainWindowHandle, WM_ACTIVATEAPP, focused, 0);
+  // The game's active window other than the main one (a dialog) hears it too.
+  if (ActiveWindowHandle && ActiveWindowHandle != MainWindowHandle && FindWindow(ActiveWindowHandle)) {
+    PostMessage(ActiveWindowHandle, WM_ACTIVATE, focused ? WA_ACTIVE : WA_INACTIVE, 0);
+  }
 }
 
 void BackendKeyEvent(u32 scanCode, u32 virtualKey, u32 down, u32 repeat) {
@@ -486,7 +532,17 @@ void BackendCloseRequested() {
 
 void BackendExposed() {
   PaintPending = 1;
+  internal::DialogsExposed();
   internal::RepresentLastFrame();
+}
+
+void BackendTextInput(const char* text) {
+  if (MainWindowHandle == 0 || text == nullptr) return;
+  // Printable ASCII only: the game's texts and its font hold nothing else.
+  for (const char* p = text; *p; ++p) {
+    const u8 c = static_cast<u8>(*p);
+    if (c >= 0x20 && c <= 0x7E) PostMessage(MainWindowHandle, WM_CHAR, c, 1);
+  }
 }
 
 void BackendWindowMoved(i32 x, i32 y) {

@@ -139,6 +139,21 @@ void SetStringTable(const StringTableEntry* entries, u32 count) {
   StringCount = entries ? count : 0;
 }
 
+u32 GetKeyNameText(LParam keyLParam, char* out, u32 capacity) {
+  if (out == nullptr || capacity == 0) return 0;
+  out[0] = '\0';
+  const u32 scanCode = KeyLParamScanCode(keyLParam);
+  if (CurrentBackend().keyName == nullptr) return 0;
+  const u32 length = CurrentBackend().keyName(scanCode, out, capacity);
+  out[capacity - 1] = '\0';
+  return length < capacity ? length : capacity - 1;
+}
+
+u32 GetUserDefaultLangID() {
+  const u32 language = CurrentBackend().userLanguage ? CurrentBackend().userLanguage() : 0;
+  return language ? language : 0x0409;
+}
+
 u32 LoadString(u32 id, char* out, u32 capacity) {
   if (out == nullptr || capacity == 0) return 0;
   out[0] = '\0';

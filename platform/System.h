@@ -53,6 +53,13 @@ struct StringTableEntry {
 void SetStringTable(const StringTableEntry* entries, u32 count);
 u32 LoadString(u32 id, char* out, u32 capacity);
 
+// The machine's name of a key: lParam as a key message carries it (the scan code in bits
+// 16-23, bit 24 for an extended key). Copies at most capacity - 1 characters and returns
+// the length, 0 when the key has no name.
+u32 GetKeyNameText(LParam keyLParam, char* out, u32 capacity);
+// The user's language as a Windows language id; its low 10 bits are the primary language
+// (17 Japanese). English (0x0409) when the machine does not say.
+u32 GetUserDefaultLangID();
 // Shows one message to the user in a box on the desktop, until dismissed; nothing happens
 // when there is no display to show it on.
 void ShowErrorMessage(const char* title, const char* text);

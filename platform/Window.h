@@ -38,11 +38,15 @@ inline constexpr u32 WM_ACTIVATEAPP = 0x001C;   // wParam: 1 activated, 0 deacti
 inline constexpr u32 WM_SETCURSOR = 0x0020;     // before each WM_MOUSEMOVE; DefWindowProc shows the cursor
 inline constexpr u32 WM_KEYDOWN = 0x0100;       // wParam: VK_*; lParam: see MakeKeyLParam
 inline constexpr u32 WM_KEYUP = 0x0101;
+inline constexpr u32 WM_CHAR = 0x0102;         // wParam: a typed character (printable ASCII)
 inline constexpr u32 WM_SYSKEYDOWN = 0x0104;    // keys while Alt is held
 inline constexpr u32 WM_SYSKEYUP = 0x0105;
+inline constexpr u32 WM_ACTIVATE = 0x0006;     // wParam: WA_*; lParam: the other window
+inline constexpr u32 WM_NEXTDLGCTL = 0x0028;   // a dialog's focus: lParam 1, wParam the control
 inline constexpr u32 WM_INITDIALOG = 0x0110;
 inline constexpr u32 WM_COMMAND = 0x0111;       // wParam: command id | source << 16 (1: accelerator)
 inline constexpr u32 WM_TIMER = 0x0113;         // wParam: timer id
+inline constexpr u32 WM_VSCROLL = 0x0115;       // a dialog's trackbar moved
 inline constexpr u32 WM_MOUSEMOVE = 0x0200;     // wParam: MK_*; lParam: x | y << 16 in mode pixels
 inline constexpr u32 WM_LBUTTONDOWN = 0x0201;
 inline constexpr u32 WM_LBUTTONUP = 0x0202;
@@ -60,6 +64,8 @@ inline constexpr WParam MK_CONTROL = 0x0008;
 // Dialog results carried by WM_COMMAND.
 inline constexpr WParam IDOK = 1;
 inline constexpr WParam IDCANCEL = 2;
+inline constexpr WParam WA_INACTIVE = 0;
+inline constexpr WParam WA_ACTIVE = 1;
 
 // Virtual keys: what a key means in the user's layout (letters and digits are their
 // upper-case character). Key positions are the scan codes of Keyboard.h.
@@ -142,6 +148,8 @@ WindowHandle CreateWindow(WindowHandle owner, WindowProc procedure);
 // for the main window also closes the window on the screen.
 i32 DestroyWindow(WindowHandle window);
 u32 IsWindow(WindowHandle window);
+// The window a memory window was made for (0 for none or for the main window).
+WindowHandle GetWindowOwner(WindowHandle window);
 
 // Queue: posted messages are delivered in order; 0 when the window does not exist or the
 // queue is full.
@@ -154,8 +162,9 @@ void PostQuitMessage(i32 exitCode);
 // filled, 0 when nothing is waiting. Moves the machine's events into the queue first.
 i32 PeekMessage(Message* out);
 // Blocks until a message can be taken: an event of the machine, a posted message or the
-// next due window timer. Returns at once when one is already waiting.
-void WaitMessage();
+// next due window timer. Returns at once when one is already waiting; 0 when nothing can
+// ever arrive (a manual clock with nothing scheduled), else 1.
+i32 WaitMessage();
 LResult DispatchMessage(const Message* message);
 // The default handling: WM_SETCURSOR shows the arrow cursor; everything else returns 0.
 LResult DefWindowProc(WindowHandle window, u32 message, WParam wParam, LParam lParam);

@@ -206,8 +206,12 @@ void StepShotCarriers() {
   }
 }
 
+BallStepWatchFn BallStepWatch = nullptr;
+
 void StepBall(i32 index) {
   BodyState& ball = Balls[index];
+  BodyState before{};
+  if (BallStepWatch) before = ball;
   CurrentBody = index;
   const u32 mirrored = ball.y < 0.0f ? 1u : 0u;
   i32 carryShift = 0;
@@ -220,6 +224,7 @@ void StepBall(i32 index) {
     LeaveUpperZone(&ball, carryShift);
     MirroredZone = 0;
   }
+  if (BallStepWatch) BallStepWatch(index, &before, &ball, result);
   RollBallMapX(&ball.pose, ball.rollSpeedX);
   RollBallMapY(&ball.pose, ball.rollSpeedY);
   SpinBallMap(&ball.pose, ball.spinSpeed);

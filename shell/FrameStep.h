@@ -48,6 +48,10 @@ i32 PresentFrame();
 void RunPhysicsSubStep();
 void StepShotCarriers();
 void StepBall(i32 ball);
+// Called after each ball's body step with the ball as it was before and after it and the
+// step's result; null by default. Headless runs check every step through it.
+using BallStepWatchFn = void (*)(i32 ball, const BodyState* before, const BodyState* after, i32 result);
+extern BallStepWatchFn BallStepWatch;
 
 // The upper zone: a ball above the table's top edge (y below 0) lies in a mirror image of
 // the table. It is stepped with its y, previous y, vertical speed and catch y negated and

@@ -9,6 +9,7 @@
 #include "table/ConstantsFile.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"
+#include "ui/GameDialogs.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"

@@ -15,6 +15,7 @@
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "table/InfoPanels.h"
+#include "ui/GameDialogs.h"
 #include "shell/PlayerControls.h"
 #include "table/Flipper.h"
 #include "table/GameFlow.h"

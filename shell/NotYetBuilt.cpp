@@ -2,8 +2,6 @@
 // loaders report success and queries report "no".
 #include "shell/NotYetBuilt.h"
 
-#include "shell/UiScreenFlags.h"
-#include "ui/SaveData.h"
 
 // Enemy shots, effects and bonus capsules.
 i32 InitProjectiles() { return 1; }
@@ -46,47 +44,7 @@ void ClearProjectiles() {}
 void DestroyAllProjectiles() {}
 void ClearEffects() {}
 
-// Dialogs.
-void ShowDummyDialog() {}
-
-// ---- Menus and commands ----------------------------------------------------------------
-
-MenuStandInRecord MenuStandInCalls;
-
-namespace {
-void RecordMenuCall(MenuStandInCall call) {
-  MenuStandInCalls.count[call] += 1;
-  if (MenuStandInCalls.orderCount < MenuStandInLogSize) MenuStandInCalls.order[MenuStandInCalls.orderCount++] = call;
-}
-}  // namespace
-
-void ResetMenuStandIns() {
-  MenuStandInCalls = MenuStandInRecord{};
-  MenuStandInCalls.sendScoreAnswer = 2;
-}
-
-void ShowOptionsDialog(u32 allowModeChange) {
-  RecordMenuCall(CallShowOptionsDialog);
-  MenuStandInCalls.optionsAllowMode = allowModeChange;
-  RestartRequested = MenuStandInCalls.optionsRequestRestart;
-}
-void ShowHighScoresDialog(i32 row, i32 score) {
-  if (row > 9) return;
-  RecordMenuCall(CallShowHighScoresDialog);
-  MenuStandInCalls.highScoresRow = row;
-  MenuStandInCalls.highScoresScore = score;
-  if (row >= 0 && MenuStandInCalls.enteredName[0] != '\0') SetEnteredPlayerName(MenuStandInCalls.enteredName);
-}
-i32 ShowAboutDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowAboutDialog);
-  return 1;
-}
-i32 ShowSendScoreDialog(platform::WindowHandle) {
-  RecordMenuCall(CallShowSendScoreDialog);
-  return MenuStandInCalls.sendScoreAnswer;
-}
-
-// ---- Enemy side: no shot flies and no hit lands ----------------------
+// ---- Enemy side: no shot flies and no hit lands ----------------------------------------
 
 i32 SpawnProjectile(u32, f32, f32, f32, f32, u32, i32) { return 0; }
 i32 HitUnit(i32, i32, f32, f32, f32, f32* rebound, u32* points) {

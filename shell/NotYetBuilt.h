@@ -29,6 +29,7 @@ extern Projectile Projectiles[ProjectileCount];
 void DestroyProjectile(i32 shot, i32 withEffect);
 void SpawnEffect(i32 type, f32 x, f32 y, f32 z, i32 notify, i32 withSound, i32 notifyValue, i32 rowOffset);
 
+
 // What the ball rules and the game flow call. No shot flies, no effect runs and no unit is
 // hit; a capsule is collected only when a test has put one in StandInCapsules.
 void CollideProjectiles();
@@ -57,43 +58,6 @@ struct StandInCapsuleQueue {
   u32 queuedUnits;  // QueueUnitDamage calls
 };
 extern StandInCapsuleQueue StandInCapsules;
-
-// ---- Dialogs -----------------------------------------------------------------------------
-
-void ShowDummyDialog();
-
-// ---- Menus and commands ------------------------------------------------------------------
-// The dialogs the commands open. Each stand-in records its calls (in MenuStandInCalls) so
-// the command tests can check them.
-
-void ShowOptionsDialog(u32 allowModeChange);
-void ShowHighScoresDialog(i32 row, i32 score);
-i32 ShowAboutDialog(platform::WindowHandle parent);
-i32 ShowSendScoreDialog(platform::WindowHandle parent);  // 1 Yes, 2 No
-
-enum MenuStandInCall : u32 {
-  CallShowOptionsDialog,
-  CallShowHighScoresDialog,
-  CallShowAboutDialog,
-  CallShowSendScoreDialog,
-  MenuStandInCallKinds
-};
-inline constexpr u32 MenuStandInLogSize = 64;
-struct MenuStandInRecord {
-  u32 count[MenuStandInCallKinds];
-  u32 order[MenuStandInLogSize];  // the calls in order (the first MenuStandInLogSize)
-  u32 orderCount;
-  u32 optionsAllowMode;    // ShowOptionsDialog's argument
-  i32 highScoresRow;       // ShowHighScoresDialog's arguments
-  i32 highScoresScore;
-  // What the dialogs answer: the options set RestartRequested, the high-score dialog's
-  // entered name (empty: left as proposed), the send-score answer.
-  u32 optionsRequestRestart;
-  char enteredName[40];
-  i32 sendScoreAnswer;
-};
-extern MenuStandInRecord MenuStandInCalls;
-void ResetMenuStandIns();
 
 // ---- Enemy side: what the enemy units call in the table and in the shots and hits --------
 

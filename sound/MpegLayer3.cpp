@@ -530,6 +530,22 @@ inline void StereoBand(const StereoContext& c, u32 from, u32 to, bool intensity,
   }
 }
 
+// The top band (long band 21, short band 12) has no scale factor of its own and takes the
+// position of the band below. At the low rates it does so only when the band below is
+// intensity coded too: an intensity region that begins at the top band has position 0,
+// equal levels in both channels, which is never the "not coded" value.
+inline void TopBandPosition(const StereoContext& c, bool top, bool belowCoded, u32 position, u32 illegal,
+                            u32* outPosition, u32* outIllegal) {
+  constexpr u32 NeverIllegal = 32;  // above every low-rate position (at most 31)
+  if (top && c.lsf && !belowCoded) {
+    *outPosition = 0;
+    *outIllegal = NeverIllegal;
+    return;
+  }
+  *outPosition = position;
+  *outIllegal = illegal;
+}
+
 bool AnyNonZero(const f32* x, u32 from, u32 to) {
   for (u32 i = from; i < to; i++)
     if (x[i] != 0.0f) return true;
@@ -564,11 +580,15 @@ void ProcessStereo(Layer3Decoder* d, u32 gr) {
       }
     bool shortPartZero = true;
     if (mixed) shortPartZero = !AnyNonZero(c.r, 36, 576);
+    bool belowCoded = false;
     for (u32 b = 0; b < 22 && longBands[b] < longEnd; b++) {
       u32 from = longBands[b], to = longBands[b + 1] < longEnd ? longBands[b + 1] : longEnd;
       bool coded = shortPartZero && i32(from) > last;
       u32 pb = b < 21 ? b : 20;
-      StereoBand(c, from, to, coded, sf->longBand[pb], d->intensityIllegal.longBand[pb]);
+      u32 position, illegal;
+      TopBandPosition(c, b == 21, belowCoded, sf->longBand[pb], d->intensityIllegal.longBand[pb], &position, &illegal);
+      StereoBand(c, from, to, coded, position, illegal);
+      belowCoded = coded;
     }
     if (!mixed) {
       d->nonzero[0] = d->nonzero[1] = 576;
@@ -588,7 +608,10 @@ void ProcessStereo(Layer3Decoder* d, u32 gr) {
       u32 width = shortBands[b + 1] - shortBands[b];
       u32 from = 3 * shortBands[b] + w * width;
       u32 pb = b < 12 ? b : 11;
-      StereoBand(c, from, from + width, i32(b) > lastBand, sf->shortBand[pb][w], d->intensityIllegal.shortBand[pb][w]);
+      u32 position, illegal;
+      TopBandPosition(c, b == 12, i32(b) - 1 > lastBand, sf->shortBand[pb][w], d->intensityIllegal.shortBand[pb][w],
+                      &position, &illegal);
+      StereoBand(c, from, from + width, i32(b) > lastBand, position, illegal);
     }
   }
   d->nonzero[0] = d->nonzero[1] = 576;

@@ -53,6 +53,24 @@ f32 NormalNearWall(const BodyState& moved, f32 startX, f32 startY, i32 kind) {
   return angle;
 }
 
+// A body at rest on a near-level floor rolls 0.2 pixels toward an edge within reach (and,
+// with speed, gains 0.2 of speed that way); without an edge a body given speed stops. The
+// roll moves it only onto free table: a pixel of the floor in the way holds it.
+void RollOffEdge(BodyState* L, bool withSpeed) {
+  const i32 roll = FindRollDirection(L->layer, Cell(L->x), Cell(L->y));
+  if (roll == 0) {
+    if (withSpeed) {
+      L->vx = 0.0f;
+      L->vy = 0.0f;
+    }
+    return;
+  }
+  const f32 toX = L->x + 0.2f * static_cast<f32>(roll);
+  if (!CellFree(L->layer, toX, L->y)) return;
+  L->x = toX;
+  if (withSpeed) L->vx += 0.2f * static_cast<f32>(roll);
+}
+
 struct StrikeResult {
   bool struck = false;
   bool cancelled = false;
@@ -445,19 +463,19 @@ i32 StepBodyPhysics(BodyState* body, f32 dt) {
       pushed = true;
     }
     if (pushed || (K == SurfaceFlipper && Kp != SurfaceFlipper)) slide = false;
-    // 10k. A sliding body moves along the surface at once.
+    // 10k. A sliding body moves along the surface at once, but only onto free table: where
+    // the surface's pixels step into its path it stays at the contact.
     if (slide) {
-      if (s >= 2.0f) {
-        L.x = startX + L.vx;
-        L.y = startY + L.vy;
-      } else {
-        L.x += L.vx;
-        L.y += L.vy;
+      const f32 toX = s >= 2.0f ? startX + L.vx : L.x + L.vx;
+      const f32 toY = s >= 2.0f ? startY + L.vy : L.y + L.vy;
+      if (CellFree(L.layer, toX, toY)) {
+        L.x = toX;
+        L.y = toY;
       }
     }
     // 10l. A nearly stopped body on a level floor rolls off a near edge.
     if (s < 0.01f && std::fabs(A - HalfPi) < L.flatTolerance && !R) {
-      L.x += 0.2f * static_cast<f32>(FindRollDirection(L.layer, Cell(L.x), Cell(L.y)));
+      RollOffEdge(&L, false);
     }
     // 10m. Write back.
     const f32 G = L.planeG + (L.vy <= -0.3f ? 0.0f : k.ADDGDOWN);
@@ -484,21 +502,26 @@ i32 StepBodyPhysics(BodyState* body, f32 dt) {
         body->vx *= 0.99f;
         body->vy *= 0.99f;
       }
+      // Damping takes back only speed. When the contact's push-out lifted the body higher
+      // than its energy reaches (a tenth of a pixel off the wall, a pixel step of the
+      // contour), it stays where it started, no faster than it came.
+      const f32 v2 = body->vx * body->vx + body->vy * body->vy;
+      if (0.5f * v2 + G * (EnergyReferenceY - body->y) > e0 && CellFree(L.layer, startX, startY)) {
+        body->x = startX;
+        body->y = startY;
+        const f32 limit = B.vx * B.vx + B.vy * B.vy;
+        if (v2 > limit) {
+          const f32 scale = v2 > 0.0f ? 0.99f * std::sqrt(limit / v2) : 0.0f;
+          body->vx *= scale;
+          body->vy *= scale;
+        }
+      }
     }
     return BodyStepWall;
   }
 
   // 11. No blocked contact.
-  if (W && stepSpeed < 0.01f && std::fabs(A - HalfPi) < L.flatTolerance && !R) {
-    const i32 roll = FindRollDirection(L.layer, Cell(L.x), Cell(L.y));
-    if (roll == 0) {
-      L.vx = 0.0f;
-      L.vy = 0.0f;
-    } else {
-      L.x += 0.2f * static_cast<f32>(roll);
-      L.vx += 0.2f * static_cast<f32>(roll);
-    }
-  }
+  if (W && stepSpeed < 0.01f && std::fabs(A - HalfPi) < L.flatTolerance && !R) RollOffEdge(&L, true);
   if (L.rolling) {
     ClampBodyEnergy(&B, &L);
     const f32 c = std::fabs(std::cos(din - DirectionOf(L.vx, L.vy)));

@@ -194,6 +194,8 @@ void FindContactPoint(i32 layer, f32 fromX, f32 fromY, f32* x1, f32* y1, f32* x2
   if (IsPointFree(layer, fromX, fromY)) {
     f32 px = fromX;
     f32 py = fromY;
+    f32 beforeX = fromX;  // the last marched point short of the target
+    f32 beforeY = fromY;
     for (i64 i = 0; i <= n; ++i) {
       const f32 nx = px + sx;
       const f32 ny = py + sy;
@@ -204,8 +206,18 @@ void FindContactPoint(i32 layer, f32 fromX, f32 fromY, f32* x1, f32* y1, f32* x2
         *y2 = ny;
         return;
       }
+      if (i + 1 < n) {
+        beforeX = nx;
+        beforeY = ny;
+      }
       px = nx;
       py = ny;
+    }
+    // The marched points can round to the free side of a blocked target: the target is
+    // still the contact then, and the last point short of it the free one.
+    if (!IsPointFree(layer, *x1, *y1)) {
+      *x1 = beforeX;
+      *y1 = beforeY;
     }
     return;
   }

@@ -2,6 +2,7 @@
 #include "platform/null/NullBackend.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -20,6 +21,7 @@ constexpr u32 MaxRestartArguments = 16;
 constexpr u32 NoTimeout = 0xFFFFFFFFu;
 
 struct NullState {
+  f64 clockLimitMs;
   u32 stalledWaits;
   u32 windowOpen;
   char windowTitle[TextCapacity];
@@ -56,6 +58,7 @@ struct NullState {
   char otherClass[TextCapacity];
   u32 activationRequestsSent;
   u32 activationPending;
+  u32 userLanguage;
 };
 
 NullState State;
@@ -86,9 +89,16 @@ void Deliver(const ScriptedEvent& e) {
     case ScriptFocus: SetFocus(static_cast<u32>(e.a)); break;
     case ScriptClose: RequestClose(); break;
     case ScriptExpose: Expose(); break;
+    case ScriptChar: {
+      const char text[2] = {static_cast<char>(e.a), '\0'};
+      TypeText(text);
+      break;
+    }
     default: break;
   }
 }
+
+u32 WaitUnlimited(u32 timeoutMs);
 
 // The script is kept in order of time; events of the same time keep their order.
 void PumpEvents() {
@@ -103,6 +113,16 @@ void PumpEvents() {
 }
 
 u32 WaitEvents(u32 timeoutMs) {
+  if (State.clockLimitMs > 0.0 && Now() >= State.clockLimitMs) {
+    ++State.stalledWaits;
+    return 0;
+  }
+  const u32 moved = WaitUnlimited(timeoutMs);
+  if (moved && State.clockLimitMs > 0.0 && Now() > State.clockLimitMs) SetNow(State.clockLimitMs);
+  return moved;
+}
+
+u32 WaitUnlimited(u32 timeoutMs) {
   const f64 next = State.scriptCount ? State.script[0].atMs : -1.0;
   if (timeoutMs == NoTimeout) {
     if (next < 0.0) {
@@ -221,6 +241,51 @@ i32 ExecRecorded(const char* const* argv) {
   return 1;
 }
 
+// Key names as a US keyboard's driver gives them: the letters and digits by their
+// character, and the keys around them by name.
+struct NamedScanCode {
+  u32 scanCode;
+  const char* name;
+};
+constexpr NamedScanCode KeyNames[] = {
+    {0x01, "Esc"},          {0x0C, "-"},           {0x0D, "="},           {0x0E, "Backspace"},  {0x0F, "Tab"},
+    {0x1A, "["},            {0x1B, "]"},           {0x1C, "Enter"},       {0x1D, "Ctrl"},       {0x27, ";"},
+    {0x28, "'"},            {0x29, "`"},           {0x2A, "Shift"},       {0x2B, "\\"},         {0x33, ","},
+    {0x34, "."},            {0x35, "/"},           {0x36, "Right Shift"}, {0x37, "Num *"},      {0x38, "Alt"},
+    {0x39, "Space"},        {0x3A, "Caps Lock"},   {0x47, "Num 7"},       {0x48, "Num 8"},      {0x49, "Num 9"},
+    {0x4A, "Num -"},        {0x4B, "Num 4"},       {0x4C, "Num 5"},       {0x4D, "Num 6"},      {0x4E, "Num +"},
+    {0x4F, "Num 1"},        {0x50, "Num 2"},       {0x51, "Num 3"},       {0x52, "Num 0"},      {0x53, "Num Del"},
+    {0x9C, "Num Enter"},    {0x9D, "Right Ctrl"},  {0xB5, "Num /"},       {0xB8, "Right Alt"},  {0xC7, "Home"},
+    {0xC8, "Up"},           {0xC9, "Page Up"},     {0xCB, "Left"},        {0xCD, "Right"},      {0xCF, "End"},
+    {0xD0, "Down"},         {0xD1, "Page Down"},   {0xD2, "Insert"},      {0xD3, "Delete"},
+};
+
+u32 KeyName(u32 scanCode, char* out, u32 capacity) {
+  if (capacity == 0) return 0;
+  char single[2] = {0, 0};
+  const char* name = nullptr;
+  const u32 vk = VirtualKeyFromScanCode(scanCode);
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    single[0] = static_cast<char>(vk);
+    name = single;
+  }
+  for (const NamedScanCode& k : KeyNames) {
+    if (k.scanCode == scanCode) name = k.name;
+  }
+  if (vk >= VK_F1 && vk < VK_F1 + 12) {
+    static char function[4];
+    std::snprintf(function, sizeof function, "F%u", vk - VK_F1 + 1);
+    name = function;
+  }
+  if (name == nullptr) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::strncpy(out, name, capacity - 1);
+  out[capacity - 1] = '\0';
+  return static_cast<u32>(std::strlen(out));
+}
+
 const Backend Table = {
     .name = "null",
     .start = [] { return 1; },
@@ -271,6 +336,8 @@ const Backend Table = {
     .activateRunningInstance = ActivateRunning,
     .openUrl = OpenUrlRecorded,
     .execProgram = ExecRecorded,
+    .keyName = KeyName,
+    .userLanguage = [] { return State.userLanguage; },
     .showMessageBox =
         [](const char*, const char* text) {
           ++State.messageBoxCount;
@@ -297,6 +364,7 @@ void Install() {
 }
 
 void SetTimeMs(f64 ms) { SetNow(ms); }
+void SetClockLimitMs(f64 ms) { State.clockLimitMs = ms; }
 void AdvanceTimeMs(f64 ms) { AddNow(ms); }
 f64 TimeMs() { return Now(); }
 u32 StalledWaitCount() { return State.stalledWaits; }
@@ -313,6 +381,8 @@ void KeyUp(u32 scanCode) {
   State.keys[scanCode] = 0;
   BackendKeyEvent(scanCode, VirtualKeyFromScanCode(scanCode), 0, 0);
 }
+
+void TypeText(const char* text) { BackendTextInput(text); }
 
 void MouseMove(i32 x, i32 y) {
   State.mouseX = x;
@@ -354,6 +424,7 @@ i32 ScriptEvent(const ScriptedEvent& event) {
 NullJoypad* Joypad(u32 index) { return index < NullJoypadCount ? &State.joypads[index] : nullptr; }
 
 void SetKeyboardCreateFails(u32 fails) { State.keyboardCreateFails = fails; }
+void SetUserLanguage(u32 languageId) { State.userLanguage = languageId; }
 
 const u32* LastFrame(u32* width, u32* height) {
   if (width) *width = State.frameWidth;

@@ -18,12 +18,16 @@ const Backend* NullBackend();
 void SetTimeMs(f64 ms);
 void AdvanceTimeMs(f64 ms);
 f64 TimeMs();
+// A wait never moves the clock past this time (0: no limit); at it, a wait finds nothing
+// that could ever arrive, so a modal loop that nobody ends gives up there.
+void SetClockLimitMs(f64 ms);
 // How often a wait found nothing that could ever arrive (a test's loop would hang).
 u32 StalledWaitCount();
 
 // Input as the machine would report it, at once.
 void KeyDown(u32 scanCode);  // a second KeyDown without KeyUp is an auto-repeat
 void KeyUp(u32 scanCode);
+void TypeText(const char* text);  // characters typed (WM_CHAR), as a text-input event
 void MouseMove(i32 x, i32 y);  // window pixels
 // The pointer moves without the game hearing of it: over another window, or outside this
 // one (window pixels, negative or beyond the window's size for outside).
@@ -46,6 +50,7 @@ inline constexpr u32 ScriptMouseUp = 5;
 inline constexpr u32 ScriptFocus = 6;      // a = focused
 inline constexpr u32 ScriptClose = 7;
 inline constexpr u32 ScriptExpose = 8;
+inline constexpr u32 ScriptChar = 9;       // a = one typed character
 struct ScriptedEvent {
   f64 atMs;
   u32 kind;
@@ -66,6 +71,8 @@ struct NullJoypad {
 NullJoypad* Joypad(u32 index);  // null for an index of NullJoypadCount or more
 
 void SetKeyboardCreateFails(u32 fails);
+// The user's language the machine reports (a Windows language id; 0: not said).
+void SetUserLanguage(u32 languageId);
 
 // The screen.
 const u32* LastFrame(u32* width, u32* height);  // null before the first present

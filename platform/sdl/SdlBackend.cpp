@@ -208,6 +208,7 @@ void PumpEvents() {
         if (scanCode || virtualKey) BackendKeyEvent(scanCode, virtualKey, e.type == SDL_KEYDOWN, e.key.repeat ? 1 : 0);
         break;
       }
+      case SDL_TEXTINPUT: BackendTextInput(e.text.text); break;
       case SDL_MOUSEMOTION: BackendMouseMoved(e.motion.x, e.motion.y); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -440,6 +441,34 @@ i32 OpenUrlWithBrowser(const char* address) {
   return posix::SpawnDetached(argv);
 }
 
+u32 KeyName(u32 scanCode, char* out, u32 capacity) {
+  if (capacity == 0) return 0;
+  out[0] = '\0';
+  u32 n = 0;
+  const ScancodeMapping* table = ScancodeTable(&n);
+  for (u32 i = 0; i < n; ++i) {
+    if (table[i].scanCode != scanCode) continue;
+    const char* name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(table[i].sdlScancode)));
+    if (name == nullptr || name[0] == '\0') name = SDL_GetScancodeName(static_cast<SDL_Scancode>(table[i].sdlScancode));
+    if (name == nullptr) return 0;
+    std::strncpy(out, name, capacity - 1);
+    out[capacity - 1] = '\0';
+    return static_cast<u32>(std::strlen(out));
+  }
+  return 0;
+}
+
+// The language of the user's locale settings, as a Windows language id.
+u32 UserLanguage() {
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    if (v == nullptr || v[0] == '\0') continue;
+    return std::strncmp(v, "ja", 2) == 0 ? 0x0411u : 0x0409u;
+  }
+  return 0;
+}
+
 const Backend Table = {
     .name = "sdl",
     .start = Start,
@@ -487,6 +516,8 @@ const Backend Table = {
     .activateRunningInstance = ActivateRunning,
     .openUrl = OpenUrlWithBrowser,
     .execProgram = posix::ReplaceProcess,
+    .keyName = KeyName,
+    .userLanguage = UserLanguage,
     .showMessageBox = ShowMessageBox,
 };
 

@@ -8,6 +8,7 @@
 
 #include "GameTestKit.h"
 #include "graphics/DisplayDevice.h"
+#include "platform/Dialog.h"
 #include "platform/Window.h"
 #include "platform/null/NullBackend.h"
 #include "enemies/LevelScript.h"
@@ -20,6 +21,7 @@
 #include "shell/UiScreenFlags.h"
 #include "ui/PictureMenus.h"
 #include "ui/SaveData.h"
+#include "ui/GameDialogs.h"
 #include "ui/WebPage.h"
 
 namespace {
@@ -28,9 +30,11 @@ using platform::LParam;
 using platform::WParam;
 
 std::vector<u32> Posted;
+u32 PaletteCommands;  // command 120, which every open dialog posts on activation and paint
 
-platform::LResult RecordingProc(platform::WindowHandle, u32 message, WParam, LParam) {
+platform::LResult RecordingProc(platform::WindowHandle, u32 message, WParam wParam, LParam) {
   if (message == platform::WM_DESTROY) Posted.push_back(message);
+  if (message == platform::WM_COMMAND && platform::LowWord(wParam) == CommandRealizePalette) ++PaletteCommands;
   return 0;
 }
 
@@ -57,6 +61,13 @@ void MakeSixStages() {
     Levels[i].background = (i - 1) / 3;
   }
 }
+// Scan codes of the keys the dialogs are worked with.
+constexpr u32 KeyEscape = 0x01;
+constexpr u32 KeyBackspace = 0x0E;
+constexpr u32 KeyTab = 0x0F;
+constexpr u32 KeyY = 0x15;
+constexpr u32 KeyEnter = 0x1C;
+constexpr u32 KeyUp = 0xC8;
 
 u32 OpenedPages;
 u32 RecordPage(const char*) {
@@ -73,7 +84,8 @@ class GameCommands : public ::testing::Test {
     InitSaveDefaults();
     StoredCheckpoint = CurrentCheckpoint = Checkpoint{};
     std::memset(HighScoreTable, 0, sizeof HighScoreTable);
-    ResetMenuStandIns();
+    ResetGameDialogState();
+    ScanDisplayModes();
     ResetPictureMenus();
     MakeSixStages();
     FlowCalls.clear();
@@ -90,6 +102,25 @@ class GameCommands : public ::testing::Test {
     SetSiteAddress("");
     UrlOpener = nullptr;
   }
+  // Keys pressed and released one after another from 10 ms on; the dialogs' modal loops
+  // wait for them on the manual clock.
+  void Keys(std::initializer_list<u32> scanCodes) {
+    for (u32 scan : scanCodes) {
+      platform::null::ScriptEvent({at_, platform::null::ScriptKeyDown, static_cast<i32>(scan), 0});
+      platform::null::ScriptEvent({at_ + 5, platform::null::ScriptKeyUp, static_cast<i32>(scan), 0});
+      at_ += 10;
+    }
+  }
+  void Type(const char* text) {
+    for (const char* p = text; *p; ++p) platform::null::ScriptEvent({at_, platform::null::ScriptChar, *p, 0});
+    at_ += 10;
+  }
+  void ExpectNoDialogLeft() {
+    EXPECT_EQ(ModalDialogDepth, 0u);
+    EXPECT_EQ(platform::OpenDialogCount(), 0u);
+    for (platform::WindowHandle w : OpenDialogWindows) EXPECT_EQ(w, platform::NoWindow);
+  }
+  f64 at_ = platform::null::TimeMs() + 10;
   void Pump() {
     platform::Message m;
     while (platform::PeekMessage(&m)) platform::DispatchMessage(&m);
@@ -98,10 +129,6 @@ class GameCommands : public ::testing::Test {
     HandleGameCommand(MainWindow, platform::WM_COMMAND, id, lParam);
     JoinLevelLoadThread();
     Pump();
-  }
-  u32 Calls(MenuStandInCall call) const { return MenuStandInCalls.count[call]; }
-  std::vector<u32> Order() const {
-    return std::vector<u32>(MenuStandInCalls.order, MenuStandInCalls.order + MenuStandInCalls.orderCount);
   }
   void SaveGameToContinue() {
     StoredCheckpoint = Checkpoint{};
@@ -127,7 +154,6 @@ TEST_F(GameCommands, IdsOutsideTheTableAndInvalidStartsDoNothingAtAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Command(c.id, c.lParam);
-    EXPECT_EQ(MenuStandInCalls.orderCount, 0u);
     EXPECT_TRUE(FlowCalls.empty());
     EXPECT_EQ(MainMenuShown, 1u);
     EXPECT_EQ(StartupPending, 1u);
@@ -253,26 +279,58 @@ TEST_F(GameCommands, TheQuitsSaveAndLeave) {
 }
 
 TEST_F(GameCommands, OptionsFromThePauseMenuDisableTheModeAndARestartSavesAndLeaves) {
+  // Escape: nothing changes, nothing is saved.
+  Keys({KeyEscape});
   Command(CommandOptions);
-  EXPECT_EQ(MenuStandInCalls.optionsAllowMode, 1u);
+  EXPECT_EQ(OptionsAllowModeChange, 1u);
+  EXPECT_EQ(RestartRequested, 0u);
   EXPECT_TRUE(Posted.empty());
+  EXPECT_FALSE(FileExists(folder_.File("QMPB_OV2.DAT")));
+  ExpectNoDialogLeft();
+
+  // From the pause menu the mode radios take no focus: four Tabs reach Display Nudge, and
+  // Up there moves nothing; OK saves without asking for a restart.
   MainMenuShown = 0;
   ShowPauseMenu();
-  MenuStandInCalls.optionsRequestRestart = 1;
+  Keys({KeyTab, KeyTab, KeyTab, KeyTab, KeyUp, KeyEnter});
   Command(CommandPauseOptions);
-  EXPECT_EQ(MenuStandInCalls.optionsAllowMode, 0u);
+  EXPECT_EQ(OptionsAllowModeChange, 0u);
+  EXPECT_EQ(RestartRequested, 0u);
+  EXPECT_TRUE(Posted.empty());
+  EXPECT_EQ(GameSettings[SettingResolution], 2);
+  EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
+  ExpectNoDialogLeft();
+
+  // From the main menu: the fourth Tab reaches the resolution group, Up chooses Medium, OK
+  // asks for the new mode and its OK restarts.
+  std::remove(folder_.File("QMPB_OV2.DAT").c_str());
+  HidePauseMenu();
+  MainMenuShown = 1;
+  Keys({KeyTab, KeyTab, KeyTab, KeyTab, KeyUp, KeyEnter, KeyEnter});
+  Command(CommandOptions);
+  EXPECT_EQ(RestartRequested, 1u);
+  EXPECT_EQ(GameSettings[SettingResolution], 1);
   EXPECT_EQ(Posted, std::vector<u32>{platform::WM_DESTROY});
   EXPECT_EQ(MainMenuShown, 1u);
   EXPECT_EQ(PauseMenuShown, 0u);
   EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
+  ExpectNoDialogLeft();
 }
 
 TEST_F(GameCommands, ScreensAndDialogsOfTheMainMenu) {
+  Keys({KeyEnter});
+  PaletteCommands = 0;
   Command(CommandHighScores);
-  EXPECT_EQ(MenuStandInCalls.highScoresRow, -1);
-  EXPECT_EQ(MenuStandInCalls.highScoresScore, 0);
+  EXPECT_EQ(HighScoreEntryRow, -1);
+  EXPECT_GT(PaletteCommands, 0u) << "the table was up";
+  ExpectNoDialogLeft();
+  Keys({KeyEnter});
+  PaletteCommands = 0;
+  const u32 stalls = platform::null::StalledWaitCount();
   Command(CommandAbout);
-  EXPECT_EQ(Calls(CallShowAboutDialog), 1u);
+  EXPECT_GT(PaletteCommands, 0u) << "About was up";
+  EXPECT_EQ(platform::null::StalledWaitCount(), stalls) << "Enter closed it";
+  ExpectNoDialogLeft();
   Command(CommandHelp | (1u << 16));  // from the accelerator
   EXPECT_EQ(HelpScreenShown, 1u);
   Command(CommandSelectGame);
@@ -296,29 +354,35 @@ TEST_F(GameCommands, AHighScoreIsEnteredSavedAndTheBestOneOfferedToTheSite) {
     const char* name;
     u32 score;
     i32 row;  // -1: does not qualify
-    i32 sendAnswer;
+    u32 sendKey;  // the answer to the send-score question
     u32 pages;
   };
-  const Case cases[] = {{"below every row", 50, -1, 1, 0},
-                        {"row 1", 1950, 1, 1, 0},
-                        {"the best, not sent", 5000, 0, 2, 0},
-                        {"the best, sent", 5000, 0, 1, 1}};
+  const Case cases[] = {{"below every row", 50, -1, KeyY, 0},
+                        {"row 1", 1950, 1, KeyY, 0},
+                        {"the best, not sent", 5000, 0, KeyEscape, 0},
+                        {"the best, sent", 5000, 0, KeyY, 1}};
   ASSERT_EQ(SetSiteAddress("https://example.org/"), 1u);
   UrlOpener = RecordPage;
   MinimizeMainWindow = [] {};
   WebPageSleep = [](u32) {};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Keys a case left unused reach the game window, not the next case's dialogs.
+    platform::null::SetTimeMs(at_);
+    Pump();
     std::memset(HighScoreTable, 0, sizeof HighScoreTable);
     for (i32 r = 0; r < HighScoreRows; ++r) {
       std::strcpy(LastPlayerName, "Old");
       InsertHighScore(2000 - r * 100, "", 1, 0);
     }
     std::remove(folder_.File("QMPB_OV2.DAT").c_str());
-    ResetMenuStandIns();
-    MenuStandInCalls.sendScoreAnswer = c.sendAnswer;
-    std::strcpy(MenuStandInCalls.enteredName, "Ada");
     std::strcpy(PlayerNames[0], "Proposed");
+    // The proposed name is erased and another typed; then the send-score answer.
+    Keys({KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace,
+          KeyBackspace});
+    Type("Ada");
+    Keys({KeyEnter, c.sendKey});
+    const u32 stalls = platform::null::StalledWaitCount();
     SaveGameToContinue();
     CurrentCheckpoint = StoredCheckpoint;
     OpenedPages = 0;
@@ -326,13 +390,12 @@ TEST_F(GameCommands, AHighScoreIsEnteredSavedAndTheBestOneOfferedToTheSite) {
     Level = 9;
     Command(CommandHighScoreEntry);
     if (c.row < 0) {
-      EXPECT_EQ(MenuStandInCalls.orderCount, 0u);
       EXPECT_EQ(StoredCheckpoint.Valid, 1u) << "nothing changes";
       EXPECT_FALSE(FileExists(folder_.File("QMPB_OV2.DAT")));
       continue;
     }
-    EXPECT_EQ(MenuStandInCalls.highScoresRow, c.row);
-    EXPECT_EQ(MenuStandInCalls.highScoresScore, static_cast<i32>(c.score));
+    EXPECT_EQ(HighScoreEntryRow, c.row);
+    EXPECT_EQ(HighScoreEntryScore, static_cast<i32>(c.score));
     EXPECT_STREQ(PlayerNames[0], "Ada") << "the entered name is proposed next time";
     EXPECT_STREQ(HighScoreTable[c.row].Name, "Ada");
     EXPECT_EQ(HighScoreTable[c.row].Score, static_cast<i32>(c.score));
@@ -340,8 +403,12 @@ TEST_F(GameCommands, AHighScoreIsEnteredSavedAndTheBestOneOfferedToTheSite) {
     EXPECT_EQ(StoredCheckpoint.Valid, 0u);
     EXPECT_EQ(CurrentCheckpoint.Valid, 0u);
     EXPECT_TRUE(FileExists(folder_.File("QMPB_OV2.DAT")));
-    EXPECT_EQ(Calls(CallShowSendScoreDialog), c.row == 0 ? 1u : 0u);
     EXPECT_EQ(OpenedPages, c.pages);
+    // A question asked only for the best row: elsewhere its key is left over and the run
+    // ends with nothing more to wait for.
+    EXPECT_EQ(platform::null::StalledWaitCount(), stalls);
+    ExpectNoDialogLeft();
+    Pump();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/null/NullBackend.h"
 #include "shell/GameCommands.h"
+#include "shell/LevelLoadThread.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
@@ -60,7 +61,6 @@ class MenuScripts : public ::testing::Test {
     ASSERT_TRUE(FileExists(archive)) << "the data set is built with the program";
     std::filesystem::copy_file(archive, folder_.File(DataArchiveName));
     ASSERT_TRUE(folder_.SupplyTableFiles());
-    ResetMenuStandIns();
     Seen.clear();
     NewGames = StageStarts = 0;
     GameCommandWatch = Watch;
@@ -85,8 +85,9 @@ class MenuScripts : public ::testing::Test {
 TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   ASSERT_EQ(StartGame(), -1);
   ScriptStartOfAGame();
-  KeyAt(1600, platform::ScanEscape);
-  KeyAt(1900, platform::ScanReturn);
+  // The mission's table loads for at least 3 s after PLAY; keys during it are dropped.
+  KeyAt(5600, platform::ScanEscape);
+  KeyAt(5900, platform::ScanReturn);
   RunLoopUntil(950);
   EXPECT_EQ(SelectGameShown, 1u);
   EXPECT_EQ(GameSettings[SettingSkill], 0) << "stored only by PLAY";
@@ -102,13 +103,15 @@ TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   EXPECT_EQ(StageAsked, 1);
 
   // Esc during play, then Enter.
-  RunLoopUntil(1800);
+  RunLoopUntil(5500);
+  EXPECT_EQ(IsLevelLoadBusy(), 0u) << "the mission's table is loaded";
+  RunLoopUntil(5800);
   EXPECT_EQ(PauseMenuShown, 1u);
-  RunLoopUntil(1922);
+  RunLoopUntil(5922);
   EXPECT_EQ(SeenIds().back(), CommandResume);
   EXPECT_EQ(PauseMenuShown, 0u);
   EXPECT_GT(MenuResumeDelay, 0) << "menu frames still run";
-  RunLoopUntil(2300);
+  RunLoopUntil(6300);
   EXPECT_LE(MenuResumeDelay, 0) << "play frames again";
   EXPECT_EQ(MainMenuShown, 0u);
 }

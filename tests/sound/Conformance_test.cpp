@@ -14,7 +14,7 @@
 #include "sound/SoundDecoder.h"
 
 namespace {
-// The streams with 16-bit references to meet: RMS under 0.35 LSB, no sample over 1 LSB.
+// The streams with 16-bit references to meet besides the reference decoder's output.
 bool HasPcmCriterion(const std::string& name) {
   static const char* const listed[] = {"l3-compl",  "l3-he_32khz", "l3-he_44khz", "l3-he_48khz", "l3-hecommon",
                                        "l3-si",     "l3-si_block", "l3-si_huff", "l3-sin1k0db"};
@@ -59,8 +59,9 @@ std::vector<std::string> StreamNames(bool illegal) {
 // - a stream cut inside the bit reservoir gives nothing for its first frames, where the
 //   reference decoder gives silence;
 // - the low-rate intensity-stereo streams follow the standard's "not coded" position
-//   (2^slen - 1), where the reference decoder keeps to 7: they are held to their 16-bit
-//   references instead.
+//   (2^slen - 1), where the reference decoder keeps to 7, and give the top band position 0
+//   when the intensity region begins there, where it takes the band below's: they are
+//   held to their 16-bit references instead.
 enum class Expect { FullAccuracy, Refused, FirstMode, CutInReservoir, LowRateIntensity };
 Expect ExpectationOf(const std::string& name) {
   if (name == "l3-he_free") return Expect::Refused;
@@ -75,6 +76,15 @@ std::vector<i16> ReadPcm(const std::string& name) {
   std::vector<i16> pcm(raw.size() / 2);
   if (!pcm.empty()) std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
   return pcm;
+}
+
+// Within the rounding of a 16-bit reference: RMS under 0.35 LSB, no sample over 1 LSB.
+void ExpectPcmCriterion(const std::string& name, const std::vector<f32>& ours, const std::vector<i16>& pcm) {
+  Comparison c = ComparePcm16(ours, pcm);
+  std::printf("%-22s pcm:    %zu values, RMS %.3f LSB, max %.2f LSB\n", name.c_str(), c.compared, c.rms, c.maxError);
+  EXPECT_GT(c.compared, 0u);
+  EXPECT_LT(c.rms, 0.35);
+  EXPECT_LE(c.maxError, 1.0);
 }
 
 void ExpectFullAccuracy(const std::string& name, const std::vector<f32>& ours, const std::vector<f32>& reference,
@@ -129,10 +139,8 @@ TEST(Conformance, LegalStreamsMatchTheReferenceDecoder) {
       continue;
     }
     if (expect == Expect::LowRateIntensity) {
-      Comparison c = ComparePcm16(ours.values, pcm);
-      std::printf("%-22s pcm:    %zu values, RMS %.3f LSB, max %.2f LSB\n", name.c_str(), c.compared, c.rms, c.maxError);
-      EXPECT_EQ(c.compared, pcm.size());
-      EXPECT_LT(c.rms, name == "l3-test45" ? 60.0 : 100.0);
+      EXPECT_EQ(ours.values.size(), pcm.size());
+      ExpectPcmCriterion(name, ours.values, pcm);
       continue;
     }
     if (haveReference) {
@@ -144,13 +152,7 @@ TEST(Conformance, LegalStreamsMatchTheReferenceDecoder) {
       ExpectFullAccuracy(name, ours.values, reference, ours.frameValues, leading);
       EXPECT_EQ(ours.values.size() + size_t(leading) * ours.frameValues, reference.size());
     }
-    if (HasPcmCriterion(name) || std::getenv("OV2_PCM_ALL") != nullptr) {
-      Comparison c = ComparePcm16(ours.values, pcm);
-      std::printf("%-22s pcm:    %zu values, RMS %.3f LSB, max %.2f LSB\n", name.c_str(), c.compared, c.rms, c.maxError);
-      EXPECT_GT(c.compared, 0u);
-      EXPECT_LT(c.rms, 0.35);
-      EXPECT_LE(c.maxError, 1.0);
-    }
+    if (HasPcmCriterion(name) || std::getenv("OV2_PCM_ALL") != nullptr) ExpectPcmCriterion(name, ours.values, pcm);
   }
   if (!haveReference) GTEST_SKIP() << "mpg123 not installed: only the 16-bit references were compared";
 }

@@ -4,6 +4,7 @@
 // data that reaches back before the stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -91,6 +92,70 @@ std::vector<u8> LameStream(const char* options, u32 rate, u32 channels) {
   std::vector<u8> stream = ReadFileBytes(folder + "/out.mp3");
   RemoveTempFolder(folder);
   return stream;
+}
+
+// One Layer III frame at 22050 Hz, joint stereo with the given mode extension, 80 kbit/s,
+// main data in the frame itself. Each channel holds quantised values of 1 at the listed
+// lines (in the order the Huffman decoding fills them), coded as count1 quadruples of
+// table B at global gain 170. The left channel has no scale factors (scalefac_compress 0);
+// the right one has rightCompress and the listed (bits, value) scale factors.
+struct LowRateChannel {
+  std::vector<u32> lines;
+  u32 compress = 0;
+  std::vector<std::pair<u32, u32>> scaleFactors;
+};
+void PutLowRateFrame(std::vector<u8>& out, u32 modeExtension, bool shortBlocks, const LowRateChannel (&channels)[2]) {
+  FrameHeader h;
+  InitFrameHeader(&h);
+  h.version = 0;
+  h.sampleRateIndex = 0;
+  u32 word = 0xFFF00000u | (1u << 17) | (1u << 16) | (9u << 12) | (1u << 6) | (modeExtension << 4);
+  DecodeHeaderWord(&h, word);
+  GetFrameSize(&h);
+  BitWriter main[2];
+  for (u32 ch = 0; ch < 2; ch++) {
+    const LowRateChannel& c = channels[ch];
+    for (const auto& [bits, value] : c.scaleFactors) main[ch].Put(value, bits);
+    u32 values[576] = {};
+    u32 end = 0;
+    for (u32 line : c.lines) {
+      values[line] = 1;
+      end = std::max(end, line + 1);
+    }
+    for (u32 q = 0; q < (end + 3) / 4; q++) {
+      u32 v = (values[4 * q] << 3) | (values[4 * q + 1] << 2) | (values[4 * q + 2] << 1) | values[4 * q + 3];
+      main[ch].Put(15 - v, 4);                                      // table B codeword
+      for (u32 k = 0; k < 4; k++)
+        if (values[4 * q + k]) main[ch].Put(0, 1);                    // positive
+    }
+  }
+  BitWriter w;
+  w.Put(word, 32);
+  w.Put(0, 8);  // main_data_begin
+  w.Put(0, 2);  // private bits
+  for (u32 ch = 0; ch < 2; ch++) {
+    w.Put(main[ch].bits, 12);  // part2_3_length
+    w.Put(0, 9);               // big_values
+    w.Put(170, 8);             // global_gain
+    w.Put(channels[ch].compress, 9);
+    w.Put(shortBlocks ? 1 : 0, 1);
+    if (shortBlocks) {
+      w.Put(2, 2);   // block_type
+      w.Put(0, 1);   // mixed_block_flag
+      w.Put(0, 10);  // table_select
+      w.Put(0, 9);   // subblock_gain
+    } else {
+      w.Put(0, 15);  // table_select
+      w.Put(0, 7);   // region counts
+    }
+    w.Put(0, 1);  // scalefac_scale
+    w.Put(1, 1);  // count1table_select: table B
+  }
+  for (u32 ch = 0; ch < 2; ch++)
+    for (u32 i = 0; i < main[ch].bits; i++) w.Put((main[ch].bytes[i / 8] >> (7 - i % 8)) & 1, 1);
+  EXPECT_LE(w.bytes.size(), 4 + h.frameSize);
+  w.bytes.resize(4 + h.frameSize, 0);
+  out.insert(out.end(), w.bytes.begin(), w.bytes.end());
 }
 }  // namespace
 
@@ -400,4 +465,73 @@ TEST(SoundDecoder, UnknownRateCandidatesBeforeAStreamAreSkipped) {
   EXPECT_EQ(DecodeSoundMemory(unknown.data(), u32(unknown.size()), &sound, 0), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown sample frequency!\n");
   EXPECT_EQ(sound.pcm, nullptr);
+}
+
+// Intensity stereo at the low rates: the top band (long 21, short 12) carries no position
+// and takes the one of the band below when that band is intensity coded too; when the
+// intensity region begins at the top band its position is 0, the same level in both
+// channels. Three streams tell the levels apart (the decoding is linear): the left channel
+// alone without intensity (its plain sound), the right channel alone, and both.
+TEST(SoundDecoder, LowRateIntensityTopBandTakesItsPositionFromTheBandBelow) {
+  // Lines at 22050 Hz: long bands 19, 20 and 21 are 396-463, 464-521 and 522-575; short
+  // bands 10, 11 and 12 (window w) start at 300, 396 and 522 + 32w, 42w and 18w.
+  auto longLines = [](u32 from, u32 to) {
+    std::vector<u32> l;
+    for (u32 i = from; i < to; i++) l.push_back(i);
+    return l;
+  };
+  auto shortLines = [](u32 start, u32 width) {
+    std::vector<u32> l;
+    for (u32 w = 0; w < 3; w++)
+      for (u32 f = 0; f < width; f++) l.push_back(start + w * width + f);
+    return l;
+  };
+  // scalefac_compress 6 of the right channel in intensity stereo: intensity_scale 0
+  // (ratio steps of 2^-1/4), lengths 0, 0 and 3 bits; the last partition (long bands
+  // 14-20, short bands 8-11) holds position 5 everywhere (left at 2^-3/4, right at 1).
+  std::vector<std::pair<u32, u32>> longPositions(7, {3, 5}), shortPositions(12, {3, 5});
+  const f64 belowRatio = std::pow(2.0, -0.75);
+  struct Case {
+    const char* what;
+    bool shortBlocks;
+    std::vector<u32> left, right;
+    f64 leftRatio;  // of the top band
+  } cases[] = {
+      {"long, right up to band 20", false, longLines(522, 576), longLines(464, 522), 1.0},
+      {"long, right up to band 19", false, longLines(522, 576), longLines(396, 464), belowRatio},
+      {"short, right up to band 11", true, shortLines(522, 18), shortLines(396, 42), 1.0},
+      {"short, right up to band 10", true, shortLines(522, 18), shortLines(300, 32), belowRatio},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto& positions = c.shortBlocks ? shortPositions : longPositions;
+    auto stream = [&](u32 modeExtension, bool withLeft, bool withRight) {
+      LowRateChannel ch[2];
+      if (withLeft) ch[0].lines = c.left;
+      if (withRight) ch[1] = {c.right, 6, positions};
+      std::vector<u8> s;
+      for (int f = 0; f < 4; f++) PutLowRateFrame(s, modeExtension, c.shortBlocks, ch);
+      return DecodeStreamToFloats(s);
+    };
+    DecodedFloats leftPlain = stream(0, true, false);
+    DecodedFloats rightOnly = stream(1, false, true);
+    DecodedFloats both = stream(1, true, true);
+    ASSERT_EQ(leftPlain.channels, 2u);
+    ASSERT_EQ(leftPlain.values.size(), 4u * 1152);
+    ASSERT_EQ(rightOnly.values.size(), leftPlain.values.size());
+    ASSERT_EQ(both.values.size(), leftPlain.values.size());
+    f64 leftEnergy = 0, rightEnergy = 0, leftError = 0, rightError = 0;
+    for (size_t i = 0; i < both.values.size(); i += 2) {
+      const f64 l = leftPlain.values[i];
+      leftEnergy += l * l;
+      rightEnergy += f64(rightOnly.values[i + 1]) * rightOnly.values[i + 1];
+      leftError = std::max(leftError, std::fabs(both.values[i] - c.leftRatio * l));
+      // The right channel's top band is the left one's at level 1.
+      rightError = std::max(rightError, std::fabs(both.values[i + 1] - (rightOnly.values[i + 1] + l)));
+    }
+    EXPECT_GT(leftEnergy, 1e-4);
+    EXPECT_GT(rightEnergy, 1e-4);
+    EXPECT_LT(leftError, 1e-6);
+    EXPECT_LT(rightError, 1e-6);
+  }
 }

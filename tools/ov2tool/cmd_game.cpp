@@ -1,17 +1,22 @@
-// ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE]:
+// ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE]
+//   [--keep-save OUT]:
 // runs the game's own start-up and message loop on the null back end over the data in
 // GAMEDIR, with input from a script on the manual clock, until the clock reaches MS. Prints
 // "command ID LPARAM" for every command that reaches the game window, a "state" line, and
-// as its last line the screen flags as name=value pairs; writes the last frame as PNG.
+// as its last line the screen flags as name=value pairs; writes the last frame as PNG and,
+// with --keep-save, the run's save-data file as it was left.
 //
 // Script lines (times in milliseconds on the game's clock, positions in the mode's pixels):
 //   MS key NAME      the key goes down at MS and up 20 ms later, unless a keyup follows
 //   MS keyup NAME
 //   MS click X Y     the mouse moves there, the left button goes down and 20 ms later up
 //   MS move X Y
-// NAME is a virtual key without its VK_ prefix: RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, SPACE,
+//   MS text WORD     the characters of WORD are typed (a text input, as dialogs read it)
+//   MS command ID [LPARAM]  the game window is sent the command (from the outer loop)
+//   MS score N       the game's score becomes N (to reach the high-score entry)
+// NAME is a virtual key without its VK_ prefix: RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, SPACE, BACK,
+// HOME, END, DELETE,
 // TAB, PAUSE, F1..F12, a letter or a digit. Empty lines and lines from "#" on are ignored.
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "PngOut.h"
 #include "ToolCommand.h"
 #include "core/Memory.h"
 #include "platform/Keyboard.h"
@@ -32,6 +38,7 @@
 #include "platform/null/NullBackend.h"
 #include "shell/FrameStep.h"
 #include "shell/GameCommands.h"
+#include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"
@@ -42,10 +49,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE]   run the game "
+    "ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE] [--keep-save OUT]   run the game "
     "on the null back end over GAMEDIR with scripted input (lines \"MS key NAME\", \"MS keyup NAME\", \"MS click X "
-    "Y\", \"MS move X Y\") until the clock reaches MS; prints each command, the final state and screen flags, and "
-    "writes the last frame as PNG";
+    "Y\", \"MS move X Y\", \"MS text WORD\", \"MS command ID [LPARAM]\", \"MS score N\") until the clock reaches MS; "
+    "prints each command, the final state and screen flags, writes the last frame as PNG and with --keep-save OUT the "
+    "save-data file";
 
 constexpr f64 ReleaseAfterMs = 20.0;
 constexpr f64 LongestRunMs = 3600.0 * 1000.0;
@@ -58,6 +66,8 @@ constexpr NamedKey NamedKeys[] = {
     {"RETURN", platform::VK_RETURN}, {"ESCAPE", platform::VK_ESCAPE}, {"UP", platform::VK_UP},
     {"DOWN", platform::VK_DOWN},     {"LEFT", platform::VK_LEFT},     {"RIGHT", platform::VK_RIGHT},
     {"SPACE", platform::VK_SPACE},   {"TAB", platform::VK_TAB},       {"PAUSE", platform::VK_PAUSE},
+    {"BACK", platform::VK_BACK},     {"HOME", platform::VK_HOME},     {"END", platform::VK_END},
+    {"DELETE", platform::VK_DELETE},
 };
 
 // The virtual key of a name, 0 when there is none.
@@ -97,8 +107,9 @@ struct ScriptLine {
   f64 atMs;
   std::string kind;
   u32 scanCode;  // key and keyup
-  i32 x;         // click and move
+  i32 x;         // click and move; command: the id and lParam; score: the score
   i32 y;
+  std::string text;  // text
 };
 
 std::vector<std::string> Words(const std::string& line) {
@@ -143,6 +154,13 @@ int ReadScript(const char* path, std::vector<ScriptLine>* out) {
       ok = s.scanCode != 0;
     } else if ((w[1] == "click" || w[1] == "move") && w.size() == 4) {
       ok = ParseWhole(w[2], 0, 4095, &x) && ParseWhole(w[3], 0, 4095, &y);
+    } else if (w[1] == "text" && w.size() == 3) {
+      s.text = w[2];
+      for (char c : s.text) ok = ok && c > 0x20 && c < 0x7F;
+    } else if (w[1] == "command" && (w.size() == 3 || w.size() == 4)) {
+      ok = ParseWhole(w[2], 0, 0xFFFF, &x) && (w.size() == 3 || ParseWhole(w[3], -1000000, 1000000, &y));
+    } else if (w[1] == "score" && w.size() == 3) {
+      ok = ParseWhole(w[2], 0, 2000000000, &x);
     } else {
       ok = 0;
     }
@@ -177,6 +195,10 @@ int ScheduleScript(const std::vector<ScriptLine>& script) {
       if (!releasedLater) events.push_back({s.atMs + ReleaseAfterMs, platform::null::ScriptKeyUp, static_cast<i32>(s.scanCode), 0});
     } else if (s.kind == "keyup") {
       events.push_back({s.atMs, platform::null::ScriptKeyUp, static_cast<i32>(s.scanCode), 0});
+    } else if (s.kind == "text") {
+      for (char c : s.text) events.push_back({s.atMs, platform::null::ScriptChar, static_cast<u8>(c), 0});
+    } else if (s.kind == "command" || s.kind == "score") {
+      continue;  // done by the tool between turns of the game's loop
     } else {
       events.push_back({s.atMs, platform::null::ScriptMouseMove, s.x, s.y});
       if (s.kind == "click") {
@@ -221,44 +243,12 @@ void PrintScreenFlags() {
               GameOverPending, PaletteDirty, PaletteRefreshPending, DummyDialogPending, MenuIdleTicks);
 }
 
-// libpng's errors jump back here; nothing in between holds an object with a destructor.
-int WriteFrameRows(png_structp png, png_infop info, std::FILE* file, const u32* frame, u32 width, u32 height, u8* row) {
-  if (setjmp(png_jmpbuf(png)) != 0) return 0;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (u32 y = 0; y < height; ++y) {
-    for (u32 x = 0; x < width; ++x) {
-      const u32 c = frame[static_cast<u64>(y) * width + x];
-      row[x * 3] = static_cast<u8>(c >> 16);
-      row[x * 3 + 1] = static_cast<u8>(c >> 8);
-      row[x * 3 + 2] = static_cast<u8>(c);
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
-  return 1;
-}
-
 int WriteLastFrame(const char* path) {
   u32 width = 0;
   u32 height = 0;
   const u32* frame = platform::null::LastFrame(&width, &height);
   if (frame == nullptr) return ToolFail("game run: no frame was presented");
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return ToolFail("game run: cannot write '%s'", path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  u8* row = static_cast<u8*>(MemAlloc(static_cast<u64>(width) * 3));
-  int ok = png != nullptr && info != nullptr && row != nullptr && WriteFrameRows(png, info, file, frame, width, height, row);
-  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
-  MemFree(row);
-  if (std::fclose(file) != 0) ok = 0;
-  if (!ok) {
-    std::remove(path);
-    return ToolFail("game run: cannot write '%s'", path);
-  }
+  if (!WriteXrgbPng(path, frame, width, height)) return ToolFail("game run: cannot write '%s'", path);
   return 0;
 }
 
@@ -316,12 +306,31 @@ class ScratchSave {
   std::string path_;
 };
 
+// The script's commands and scores whose time has come.
+void RunToolActions(const std::vector<ScriptLine>& script, std::size_t* next) {
+  while (*next < script.size()) {
+    const ScriptLine& s = script[*next];
+    if (s.kind != "command" && s.kind != "score") {
+      ++*next;
+      continue;
+    }
+    if (s.atMs > platform::null::TimeMs()) return;
+    ++*next;
+    if (s.kind == "score") {
+      Score = static_cast<u32>(s.x);
+    } else {
+      platform::SendMessage(MainWindow, platform::WM_COMMAND, static_cast<platform::WParam>(s.x), s.y);
+    }
+  }
+}
+
 int RunGame(int argc, char** argv) {
   if (argc < 3 || std::strcmp(argv[1], "run") != 0) return ToolFail("usage: %s", kUsage);
   const char* gameDir = argv[2];
   const char* eventsPath = nullptr;
   const char* pngPath = nullptr;
   const char* savePath = nullptr;
+  const char* keepSavePath = nullptr;
   long untilMs = -1;
   bool setMode = false;
   i32 resolution = 0;
@@ -336,6 +345,8 @@ int RunGame(int argc, char** argv) {
       pngPath = argv[++i];
     } else if (a == "--save" && i + 1 < argc) {
       savePath = argv[++i];
+    } else if (a == "--keep-save" && i + 1 < argc) {
+      keepSavePath = argv[++i];
     } else if (a == "--mode" && i + 3 < argc) {
       if (!ModeSettings(argv[i + 1], argv[i + 2], argv[i + 3], &resolution, &depth)) {
         return ToolFail("game run: --mode takes 640 480, 800 600 or 1024 768 and 8, 15, 16, 24 or 32 bits");
@@ -354,16 +365,18 @@ int RunGame(int argc, char** argv) {
   std::error_code error;
   const std::string pngAbsolute = pngPath ? std::filesystem::absolute(pngPath, error).string() : std::string();
   const std::string saveAbsolute = savePath ? std::filesystem::absolute(savePath, error).string() : std::string();
+  const std::string keepAbsolute = keepSavePath ? std::filesystem::absolute(keepSavePath, error).string() : std::string();
   if (!platform::SetWorkingDirectory(gameDir)) return ToolFail("game run: cannot enter '%s'", gameDir);
 
   platform::null::Install();
   ResetShellState();
-  ResetMenuStandIns();
   ScratchSave save;
   if (!save.Prepare(savePath ? saveAbsolute.c_str() : nullptr, setMode, resolution, depth)) {
     return ToolFail("game run: cannot prepare the save-data file");
   }
   if (!ScheduleScript(script)) return 1;
+  // A dialog the script leaves open gives up at the end of the run.
+  platform::null::SetClockLimitMs(static_cast<f64>(untilMs));
   GameCommandWatch = PrintCommand;
   GameFlowWatch = CountFlowEvent;
 
@@ -371,7 +384,9 @@ int RunGame(int argc, char** argv) {
   if (startup >= 0) return ToolFail("game run: the game did not start (exit code %d)", startup);
   i32 exitCode = 0;
   bool quit = false;
+  std::size_t nextAction = 0;
   while (platform::null::TimeMs() < static_cast<f64>(untilMs)) {
+    RunToolActions(script, &nextAction);
     const u32 stalls = platform::null::StalledWaitCount();
     if (RunMessageLoopTurn(&exitCode)) {
       quit = true;
@@ -386,8 +401,13 @@ int RunGame(int argc, char** argv) {
   const int pngStatus = pngPath ? WriteLastFrame(pngAbsolute.c_str()) : 0;
   if (quit) RunShutdown(exitCode);
   else platform::StopPlatform();
+  int keepStatus = 0;
+  if (keepSavePath) {
+    std::filesystem::copy_file(GetSaveDataPath(), keepAbsolute, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) keepStatus = ToolFail("game run: cannot write '%s'", keepAbsolute.c_str());
+  }
   std::fflush(stdout);
-  return pngStatus;
+  return pngStatus ? pngStatus : keepStatus;
 }
 
 ToolCommand kCmdGame("game", kUsage, RunGame);
