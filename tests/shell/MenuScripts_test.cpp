@@ -86,8 +86,8 @@ TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   ASSERT_EQ(StartGame(), -1);
   ScriptStartOfAGame();
   // The mission's table loads for at least 3 s after PLAY; keys during it are dropped.
-  KeyAt(5600, platform::ScanEscape);
-  KeyAt(5900, platform::ScanReturn);
+  KeyAt(4400, platform::ScanEscape);
+  KeyAt(4700, platform::ScanReturn);
   RunLoopUntil(950);
   EXPECT_EQ(SelectGameShown, 1u);
   EXPECT_EQ(GameSettings[SettingSkill], 0) << "stored only by PLAY";
@@ -103,15 +103,15 @@ TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   EXPECT_EQ(StageAsked, 1);
 
   // Esc during play, then Enter.
-  RunLoopUntil(5500);
+  RunLoopUntil(4300);
   EXPECT_EQ(IsLevelLoadBusy(), 0u) << "the mission's table is loaded";
-  RunLoopUntil(5800);
+  RunLoopUntil(4600);
   EXPECT_EQ(PauseMenuShown, 1u);
-  RunLoopUntil(5922);
+  RunLoopUntil(4722);
   EXPECT_EQ(SeenIds().back(), CommandResume);
   EXPECT_EQ(PauseMenuShown, 0u);
   EXPECT_GT(MenuResumeDelay, 0) << "menu frames still run";
-  RunLoopUntil(6300);
+  RunLoopUntil(5100);
   EXPECT_LE(MenuResumeDelay, 0) << "play frames again";
   EXPECT_EQ(MainMenuShown, 0u);
 }

@@ -3,8 +3,9 @@
 // the data archive, for M minutes of game time. --attract leaves the menu idle so that the
 // computer's demonstration games run one after another; --autoplay starts mission 1 and lets
 // the computer player work the flippers of a real game, starting a new one after each game
-// over. --level-seconds ends every level's script after N seconds of play (the levels of the
-// data set end only when their enemies are destroyed).
+// over (without the high-score entry, which waits for a name). --level-seconds ends every
+// level's script after N seconds of play (the levels of the data set end only when their
+// enemies are destroyed).
 //
 // The last line is "games=... launches=... drains=... saves=... flips=... longest_still_ms=...
 // nan=... levels=... stages=... loader_runs=... frames_while_loading=..."; the exit status is 0
@@ -209,8 +210,10 @@ void WatchPlayFrame(PlayFramePoint point) {
   WatchBalls();
 }
 
-// In autoplay the next game starts a second after the main menu is back.
+// In autoplay the next game starts a second after the main menu is back. Nobody is there
+// to type a name: the high-score entry after a game over is skipped.
 void RestartAutoplay() {
+  if (Options.autoplay && GameOverPending) GameOverPending = 0;
   if (!Options.autoplay || !MainMenuShown || GameOverPending || IsLevelLoadBusy() || SplashShown || TitleShown) {
     MenuSinceMs = -1.0;
     return;
