@@ -57,6 +57,7 @@ constexpr f64 StillLimitMs = 5000.0;
 constexpr f32 StillDistance = 0.5f;        // a ball that moved less than this in a frame is still
 constexpr f64 RestartGraceMs = 20000.0;    // a game that ends this close to the end need not restart
 constexpr f64 TitleKeyAtMs = 500.0;
+constexpr f64 PlayFrameGapMs = 100.0;      // play frames further apart than this were interrupted
 constexpr f64 AutoplayRestartMs = 1000.0;  // after a game, the menu stays this long before the next
 
 struct PlayStats {
@@ -90,7 +91,6 @@ struct PlayOptions {
 
 PlayStats Stats;
 PlayOptions Options;
-u32 SeedValue;
 
 // Per ball: where it was last frame and since when it has not moved.
 struct BallWatch {
@@ -106,6 +106,7 @@ u32 LevelSeen;
 f64 LevelPlayMs;
 u32 LevelEndForced;
 f64 MenuSinceMs = -1.0;
+f64 LastPlayFrameMs = -1.0e12;
 
 void NoteGameEnd() {
   Stats.gameEnds += 1;
@@ -145,7 +146,10 @@ bool InCradle(const BodyState& ball) {
 
 void WatchBalls() {
   const f64 now = GameClock.ClockNowMs;
-  const bool moving = PlayDelayMs == 0 && GameEnded == 0 && !IsLevelLoadBusy();
+  // Time spent in menus or loading between two play frames is no time on the table.
+  const bool consecutive = now - LastPlayFrameMs <= PlayFrameGapMs;
+  LastPlayFrameMs = now;
+  const bool moving = consecutive && PlayDelayMs == 0 && GameEnded == 0 && !IsLevelLoadBusy();
   for (i32 b = 0; b < BallCount; ++b) {
     const BodyState& ball = Balls[b];
     BallWatch& w = Watched[b];
@@ -235,8 +239,6 @@ bool ParseCount(const char* text, unsigned long max, unsigned long* out) {
   return true;
 }
 
-u32 SeedTicks() { return SeedValue; }
-
 // A scratch run folder: the archive under the game's name and the save file, both removed
 // at the end.
 class RunFolder {
@@ -312,13 +314,12 @@ int RunTablePlay(int argc, char** argv) {
   platform::null::SetPresentPacingHz(PlayRefreshHz);
   ResetShellState();
   SetSaveDataPath(savePath.c_str());
-  SeedValue = Options.seed;
-  SetTickCountSource(SeedTicks);
   Stats = PlayStats{};
   std::memset(Watched, 0, sizeof Watched);
   HeldBefore[0] = HeldBefore[1] = 0;
   LevelSeen = 0;
   MenuSinceMs = -1.0;
+  LastPlayFrameMs = -1.0e12;
   BallSaverKicks = 0;
   // Any key dismisses the title; then the menu idles into the demonstration, or autoplay
   // starts its game.
@@ -326,7 +327,8 @@ int RunTablePlay(int argc, char** argv) {
   platform::null::ScriptEvent({TitleKeyAtMs + 20, platform::null::ScriptKeyUp, static_cast<i32>(platform::ScanSpace), 0});
 
   const i32 startup = RunStartup("");
-  SetTickCountSource(nullptr);
+  // The game's generator, seeded at start-up from the clock, takes the run's seed instead.
+  RandomState = Options.seed;
   if (startup >= 0) {
     platform::SetWorkingDirectory(previous.c_str());
     return ToolFail("table play: the game did not start (exit code %d)", startup);
