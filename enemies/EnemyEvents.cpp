@@ -1,6 +1,7 @@
 #include "enemies/EnemyEvents.h"
 
-#include "shell/NotYetBuilt.h"
+#include "enemies/Effects.h"
+#include "enemies/Projectiles.h"
 #include "table/Ball.h"
 #include "table/Flipper.h"
 #include "table/GameState.h"
@@ -15,7 +16,7 @@ void PlayEnemySound(u32 id, f32 x, f32 y, u32 restartIfPlaying) {
 }
 
 void StartEnemyEffect(i32 type, f32 x, f32 y, f32 z) {
-  if (EnemyEventHook != nullptr) EnemyEventHook(EnemyEffectEvent, type, x, y, 0.0f, 0.0f);
+  // SpawnEffect tells the hook.
   SpawnEffect(type, x, y, z, 0, 0, -1, 0);
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/MathUtil.h"
+
 void ResetHueWobble(HueWobble* wobble) {
   std::memset(wobble, 0, sizeof *wobble);
   wobble->restAmplitude = 20.0f;
@@ -68,4 +70,20 @@ void UpdateHueWobble(HueWobble* w, u32 ms, f32 dt) {
       w->rising = 1;
     }
   }
+}
+
+i32 QueueHueWobble(HueWobble* w, const HueWobbleSlot& kick, f32 distance) {
+  for (HueWobbleSlot& slot : w->slots) {
+    if (slot.active) continue;
+    slot.amplitude = kick.amplitude;
+    slot.speed = kick.speed;
+    slot.waveSpeed = kick.waveSpeed;
+    slot.active = 1;
+    slot.delayMs = 0;
+    if (kick.waveSpeed > 0.001f) {
+      slot.delayMs = static_cast<u32>(TruncSaturated(static_cast<f64>(distance) / kick.waveSpeed * 1000.0, 0, UINT32_MAX));
+    }
+    return 1;
+  }
+  return 0;
 }

@@ -32,3 +32,6 @@ struct HueWobble {
 void ResetHueWobble(HueWobble* wobble);
 // Advances the wobble by ms (the slots' delays) and dt seconds (the swing).
 void UpdateHueWobble(HueWobble* wobble, u32 ms, f32 dt);
+// Queues a kick (its amplitude, speed and wave speed) that lands when its wave has run the
+// distance; 1 when a free slot took it, 0 when all four are busy and the kick is lost.
+i32 QueueHueWobble(HueWobble* wobble, const HueWobbleSlot& kick, f32 distance);

@@ -7,6 +7,7 @@
 #include "enemies/HueWobble.h"
 #include "enemies/LevelScript.h"
 #include "enemies/ScriptRunner.h"
+#include "enemies/UnitHits.h"
 #include "enemies/UnitMotion.h"
 #include "graphics/DepthMap.h"
 #include "graphics/ScreenFormat.h"

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "enemies/Effects.h"
+#include "enemies/Projectiles.h"
 #include "graphics/DisplayDevice.h"
 #include "graphics/FrameComposition.h"
 #include "graphics/RollingBall.h"
@@ -195,7 +197,7 @@ void StepShotCarriers() {
     if (body.kind == 11) {
       Projectile& projectile = Projectiles[shot];
       if (projectile.battedBack) continue;
-      if (CanFlipperHit(projectile.flipperZone)) {
+      if (CanFlipperHit(static_cast<i32>(projectile.flipperZone))) {
         projectile.battedBack = 1;
       } else {
         DestroyProjectile(shot, 1);  // over its zone it drains that flipper's shield

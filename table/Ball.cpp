@@ -4,6 +4,7 @@
 
 #include "core/MathUtil.h"
 #include "core/Random.h"
+#include "enemies/Effects.h"
 #include "graphics/BallSprite.h"
 #include "graphics/DepthMap.h"
 #include "graphics/RollingBall.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "enemies/Effects.h"
 #include "shell/FrameClock.h"
 #include "shell/NotYetBuilt.h"
 #include "sound/SoundSlots.h"

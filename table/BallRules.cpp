@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "core/Random.h"
+#include "enemies/BonusDrops.h"
+#include "enemies/Effects.h"
 #include "enemies/LevelScript.h"
+#include "enemies/Projectiles.h"
 #include "enemies/ScriptRunner.h"
+#include "enemies/UnitHits.h"
 #include "enemies/UnitTypes.h"
 #include "shell/FrameClock.h"
 #include "shell/GameWindow.h"

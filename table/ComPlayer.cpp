@@ -4,6 +4,7 @@
 
 #include "core/MathUtil.h"
 #include "core/Random.h"
+#include "enemies/Projectiles.h"
 #include "shell/FrameClock.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"

@@ -3,8 +3,12 @@
 #include <cstdint>
 
 #include "core/Trace.h"
+#include "enemies/BonusDrops.h"
+#include "enemies/Effects.h"
 #include "enemies/LevelScript.h"
+#include "enemies/Projectiles.h"
 #include "enemies/ScriptRunner.h"
+#include "enemies/UnitHits.h"
 #include "enemies/UnitTypes.h"
 #include "graphics/DisplayDevice.h"
 #include "platform/System.h"

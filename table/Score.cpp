@@ -2,7 +2,10 @@
 
 #include <limits>
 
+#include "enemies/BonusDrops.h"
+#include "enemies/Effects.h"
 #include "enemies/LevelScript.h"
+#include "enemies/Projectiles.h"
 #include "enemies/UnitUpdate.h"
 #include "shell/FrameClock.h"
 #include "shell/LevelLoadThread.h"

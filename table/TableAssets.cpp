@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "core/Random.h"
+#include "enemies/BonusDrops.h"
+#include "enemies/Effects.h"
 #include "enemies/LevelScript.h"
+#include "enemies/Projectiles.h"
 #include "enemies/ScriptRunner.h"
 #include "enemies/UnitTypes.h"
 #include "graphics/BackgroundComposition.h"

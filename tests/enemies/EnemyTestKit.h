@@ -40,6 +40,15 @@ u32 TickUntil(Predicate done, u32 limitMs, u32 ms = 17) {
   return elapsed;
 }
 
+// The shots, effects and capsules: the sprite slots listed get an object of that many
+// frames and count as loaded, the three tables are initialised and emptied, the sprite
+// instances reset, and the surface map is an open table of 1024 x 2048.
+void ReadyEnemySide(const std::vector<u32>& slots, i32 frames = 96);
+// Frees what ReadyEnemySide made.
+void FreeEnemySide();
+// A unit placed directly: in use, idle, at (x, y) with its type's hit points.
+i32 PlaceUnit(i32 index, i32 type, f32 x, f32 y);
+
 int LiveUnits();
 int LiveUnitsOfType(i32 type);
 

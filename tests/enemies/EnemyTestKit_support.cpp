@@ -5,10 +5,17 @@
 #include <cstring>
 
 #include "LevelScriptTestUtil.h"
+#include "enemies/BonusDrops.h"
+#include "enemies/Effects.h"
+#include "enemies/HueWobble.h"
 #include "enemies/LevelScript.h"
+#include "enemies/Projectiles.h"
 #include "enemies/ScriptRunner.h"
 #include "enemies/UnitTypes.h"
 #include "enemies/UnitUpdate.h"
+#include "graphics/ScreenImage.h"
+#include "graphics/SpriteFile.h"
+#include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
 #include "shell/NotYetBuilt.h"
 #include "table/GameState.h"
@@ -70,6 +77,63 @@ i32 Tick(u32 ms, int checksPerFrame) {
   i32 ended = 0;
   for (int i = 0; i < checksPerFrame; ++i) ended = CheckLevelEnd();
   return ended;
+}
+
+namespace {
+
+std::vector<u32>& MadeSlots() {
+  static std::vector<u32> slots;
+  return slots;
+}
+
+}  // namespace
+
+void ReadyEnemySide(const std::vector<u32>& slots, i32 frames) {
+  FreeEnemySide();
+  ResetSpriteInstances();
+  for (u32 slot : slots) {
+    for (EnemySpriteFile& row : EnemySpriteFiles) {
+      if (row.spriteSlot == slot) row.loaded = 1;
+    }
+    SpriteObject* object = &SpriteObjects[slot];
+    *object = SpriteObject{};
+    object->cachedFrame = -1;
+    ASSERT_EQ(AllocFrameTable(object, frames), 1);
+    for (i32 i = 0; i < frames; ++i) object->frames[i].width = object->frames[i].height = 1;
+    MadeSlots().push_back(slot);
+  }
+  InitEffects();
+  InitProjectiles();
+  InitBonusDrops();
+  ClearEffects();
+  ClearProjectiles();
+  ClearBonusDrops();
+  FreeScreenPicture(&SurfaceMap);
+  ASSERT_EQ(AllocScreenPicture(&SurfaceMap, 1024, 2048), 1);
+  std::memset(SurfaceMap.pixels, 0, static_cast<size_t>(1024) * 2048);
+}
+
+void FreeEnemySide() {
+  for (u32 slot : MadeSlots()) FreeSprite(&SpriteObjects[slot]);
+  MadeSlots().clear();
+  FreeScreenPicture(&SurfaceMap);
+}
+
+i32 PlaceUnit(i32 index, i32 type, f32 x, f32 y) {
+  UnitRecord& unit = Units[index];
+  unit = UnitRecord{};
+  unit.inUse = 1;
+  unit.bonusOnDeath = -1;
+  unit.type = type;
+  unit.templ = UnitTypeTemplates[type];
+  unit.instance = static_cast<u32>(UnitInstanceFirst + index);
+  unit.x = unit.homeX = x;
+  unit.y = unit.homeY = y;
+  unit.hp = unit.templ.hitPoints;
+  unit.state = UnitIdle;
+  unit.customPathIndex = unit.overlayPathIndex = -1;
+  ResetHueWobble(&unit.hue);
+  return index;
 }
 
 int LiveUnits() {

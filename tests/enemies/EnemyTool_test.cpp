@@ -130,4 +130,20 @@ TEST_F(EnemyTool, FailsWhenALevelDoesNotEndOrASpawnFellBack) {
   }
 }
 
+TEST_F(EnemyTool, TimedHitsDestroyEveryUnitAndTheLevelEnds) {
+  WriteArchive("ACTIONS\nPATHTIME 2\nADDUNIT 0 0 500 600\nADDUNIT 0 1 300 600\nWAIT 1\nLOOP 0\nWAIT 0.1\nENDLOOP\nENDLEVEL\n");
+  ASSERT_EQ(Run("--level 1 --skill 0 --hit-every 250"), 0) << ReadText("err.txt");
+  EXPECT_EQ(LastLine(), "levels_ended=1/1 destroyed_eq_spawned=1/1 max_capsules=0 silent_attackers=0 slots_left=0");
+  const std::string out = ReadText("out.txt");
+  EXPECT_NE(out.find("level=1 spawned=2 destroyed=2 kills=2 points=200"), std::string::npos) << out;
+  // Hits too rare to destroy anything: the level ends with its ships still there.
+  EXPECT_NE(Run("--level 1 --skill 0 --ms 20000 --hit-every 100000000"), 0);
+  EXPECT_NE(ReadText("err.txt").find("kept destructible units"), std::string::npos) << ReadText("err.txt");
+  WriteArchive("ACTIONS\nWAIT 9\nENDLEVEL\n");
+  EXPECT_NE(Run("--level 1 --ms 2000 --hit-every 250"), 0);
+  EXPECT_NE(ReadText("err.txt").find("did not end"), std::string::npos) << ReadText("err.txt");
+  EXPECT_NE(Run("--level 7 --hit-every 250"), 0);
+  EXPECT_NE(ReadText("err.txt").find("not compiled"), std::string::npos) << ReadText("err.txt");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "TableTestKit.h"
+#include "enemies/BonusDrops.h"
 #include "enemies/LevelScript.h"
 #include "enemies/ScriptRunner.h"
 #include "enemies/UnitTypes.h"
@@ -16,7 +17,6 @@
 #include "platform/null/NullBackend.h"
 #include "shell/FrameClock.h"
 #include "shell/LevelLoadThread.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "table/Ball.h"
@@ -68,7 +68,9 @@ class BallRules : public ::testing::Test {
     LevelTimeLeft = 120000;
     GameClock.FrameMs = 33;
     GameClock.GameTimeMs = 5000;
-    StandInCapsules = StandInCapsuleQueue{};
+    for (BonusDrop& drop : BonusDrops) drop.active = 0;
+    for (BonusKind& kind : BonusKinds) kind.loaded = 1;
+    ResetUnits(1);
     for (f32& e : ShieldEnergy) e = FullShieldEnergy;
     std::memset(BallSplitFlags, 0, sizeof BallSplitFlags);
     std::memset(BallsOwed, 0, sizeof BallsOwed);
@@ -94,6 +96,18 @@ class BallRules : public ::testing::Test {
     u32 n = 0;
     for (const BodyState& b : Balls) n += b.active ? 1u : 0u;
     return n;
+  }
+  // A capsule of the kind waiting under ball 0.
+  static void Drop(i32 kind) {
+    for (BonusDrop& drop : BonusDrops) {
+      if (drop.active) continue;
+      drop = BonusDrop{};
+      drop.active = 1;
+      drop.kind = static_cast<u32>(kind);
+      drop.x = Balls[0].x;
+      drop.y = Balls[0].y;
+      return;
+    }
   }
   // The script has ended and its end delay is over: the next check reports the level's end.
   static void EndTheScript() {
@@ -194,51 +208,39 @@ TEST_F(BallRules, TheDemonstrationStopsAtItsFourthLevelWhileTheLevelStillAdvance
 
 TEST_F(BallRules, CapsulesTakeEffectAsTheyAreCollected) {
   // Two multi-ball capsules in one sub-step add two balls; a third finds no free slot.
-  StandInCapsules.capsules[0] = {CapsuleMultiBall, 0.0f};
-  StandInCapsules.capsules[1] = {CapsuleMultiBall, 0.0f};
-  StandInCapsules.count = 2;
+  Drop(CapsuleMultiBall);
+  Drop(CapsuleMultiBall);
   BallRulesTick(Balls);
   EXPECT_EQ(ActiveBalls(), 3u);
   EXPECT_EQ(Score, 2u * CapsulePoints);
-  StandInCapsules.capsules[0] = {CapsuleMultiBall, 0.0f};
-  StandInCapsules.count = 1;
+  Drop(CapsuleMultiBall);
   BallRulesTick(Balls);
   EXPECT_EQ(ActiveBalls(), 3u);
   EXPECT_EQ(BallsOwed[0], 0u) << "a ball with no slot is dropped, not kept owed";
 
-  struct Case {
-    const char* name;
-    i32 kind;
-    f32 value;
-  };
   Balls[1].active = Balls[2].active = 0;
   ShieldEnergy[2] = 90.0f;
-  const Case cases[] = {
-      {"extra ball", CapsuleExtraBall, 0.0f},     {"fireball", CapsuleFireball, 20.0f},
-      {"shield repair", CapsuleShieldRepair, 20.0f}, {"time extend", CapsuleTimeExtend, 30.0f},
-      {"freeze outside the loop", CapsuleFreeze, 15.0f}, {"all units", CapsuleAllUnits, 25.0f},
-      {"an unknown kind", 9, 5.0f},
-  };
-  for (const Case& c : cases) {
-    StandInCapsules.capsules[0] = {c.kind, c.value};
-    StandInCapsules.count = 1;
+  Units[5].inUse = 1;
+  Units[5].type = 1;
+  Units[5].hp = 10.0f;
+  const i32 kinds[] = {CapsuleExtraBall,   CapsuleFireball, CapsuleShieldRepair,
+                       CapsuleTimeExtend,  CapsuleFreeze,   CapsuleAllUnits};
+  for (i32 kind : kinds) {
+    Drop(kind);
     BallRulesTick(Balls);
   }
   EXPECT_EQ(BallsLeft, 3);
   EXPECT_EQ(Balls[0].fireballMs, 20000u);
   EXPECT_EQ(ShieldEnergy[2], FullShieldEnergy) << "repairs stop at full";
   EXPECT_EQ(LevelTimeLeft, 150000u);
-  EXPECT_EQ(FreezeTime, 0u);
-  EXPECT_EQ(StandInCapsules.queuedUnits, 100u) << "every unit slot is queued";
+  EXPECT_EQ(FreezeTime, 0u) << "no freeze outside the script's loop";
+  EXPECT_EQ(Units[5].pendingDamage, 25.0f);
+  EXPECT_LT(Units[5].damageDelayMs, static_cast<u32>(AllUnitsDamageDelayMs));
   // Time is not extended beyond its limit; a freeze in the loop with an enemy left counts.
   LevelTimeLeft = TimeExtendLimitMs;
   CurrentLevel.run.loopMode = 1;
-  Units[0].inUse = 1;
-  Units[0].type = 1;
-  Units[0].hp = 10.0f;
-  StandInCapsules.capsules[0] = {CapsuleTimeExtend, 30.0f};
-  StandInCapsules.capsules[1] = {CapsuleFreeze, 15.0f};
-  StandInCapsules.count = 2;
+  Drop(CapsuleTimeExtend);
+  Drop(CapsuleFreeze);
   BallRulesTick(Balls);
   EXPECT_EQ(LevelTimeLeft, TimeExtendLimitMs);
   EXPECT_EQ(FreezeTime, 15000u);
@@ -249,8 +251,7 @@ TEST_F(BallRules, ASplitBallGoesTheOtherWayBesideTheFirst) {
   PhysicsConstants.SPLITBALLONFIELD = 1;
   Balls[0].vx = 3.0f;
   Balls[0].vy = 2.5f;
-  StandInCapsules.capsules[0] = {CapsuleMultiBall, 0.0f};
-  StandInCapsules.count = 1;
+  Drop(CapsuleMultiBall);
   BallRulesTick(Balls);
   ASSERT_EQ(Balls[1].active, 1);
   EXPECT_EQ(Balls[1].vx, -1.0f);

@@ -1,6 +1,7 @@
 // The computer's flipper player frame by frame: flips at balls settled in a flipper's zone
 // (never at one on the pivot's axis), flicks at shots coming down low, the jitter of its
 // clock, and the zone queries.
+#include "enemies/Projectiles.h"
 #include "table/ComPlayer.h"
 
 #include <gtest/gtest.h>
