@@ -20,6 +20,8 @@ constexpr i32 CradleMargin = 6;
 constexpr i32 TipZoneHalfWidth = 40;
 constexpr i32 TipZoneAbove = 40;
 constexpr f32 TipZoneRisingVy = -1.0f;
+// A ball is caught from this far above the lower flipper's box.
+constexpr i32 CatchZoneAbove = 30;
 
 i64 StepsFor(f64 ms) { return static_cast<i64>(std::ceil(ms / HarnessSubStepMs)); }
 
@@ -35,14 +37,21 @@ bool IsFiniteBall(const BodyState& b) {
   return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.vx) && std::isfinite(b.vy);
 }
 
+bool InCradleBox(const BodyState& b, const Flipper& f) {
+  const FlipperCradle& c = f.CradleBox;
+  return b.x > c.x0 - CradleMargin && b.x < c.x1 + CradleMargin && b.y > c.y0 - CradleMargin && b.y < c.y1 + CradleMargin;
+}
+
 bool InCradle(const BodyState& b) {
   for (const Flipper& f : Flippers) {
-    const FlipperCradle& c = f.CradleBox;
-    if (b.x > c.x0 - CradleMargin && b.x < c.x1 + CradleMargin && b.y > c.y0 - CradleMargin && b.y < c.y1 + CradleMargin) {
-      return true;
-    }
+    if (InCradleBox(b, f)) return true;
   }
   return false;
+}
+
+bool InFlipperBox(const BodyState& b, const Flipper& f) {
+  return b.x >= static_cast<f32>(f.Box.x) && b.x < static_cast<f32>(f.Box.x + f.Box.w) && b.y >= static_cast<f32>(f.Box.y) &&
+         b.y < static_cast<f32>(f.Box.y + f.Box.h);
 }
 
 bool NearTip(const BodyState& b, i32 flipper) {
@@ -53,12 +62,112 @@ bool NearTip(const BodyState& b, i32 flipper) {
          b.y <= static_cast<f32>(tip.y + 5) && b.vy > TipZoneRisingVy;
 }
 
-// The simple player: one per lower flipper.
-struct FlipRule {
-  i32 holdLeft;     // sub-steps the button stays pressed, 0 released
-  i32 restLeft;     // sub-steps before the next press
-  i64 upDeadline;   // a press waiting to see the ball rise, -1 none
+// What the simple player is doing with one button.
+enum class FlipMode : u8 {
+  Watch,  // flips a ball that comes near the lower bat's tip
+  Catch,  // holds the flippers up while a ball that settled on a bat rolls into the cradle
+  Drop,   // let the cradled ball roll down the bat, to flip it as it nears the tip
 };
+
+// The simple player: one per button (lower flipper 0 or 1 and the upper flipper beside it).
+struct FlipRule {
+  FlipMode mode;
+  i32 holdLeft;     // sub-steps the button stays pressed after a flip, 0 released
+  i32 restLeft;     // sub-steps before the next flip
+  i32 slowSteps;    // sub-steps the ball has been slow on this side's bats (Watch) or in the cradle (Catch)
+  i32 modeSteps;    // sub-steps in the current Catch or Drop
+  i64 upDeadline;   // a cradle flip waiting to see the ball rise, -1 none
+};
+
+bool Slow(const BodyState& b) { return b.vx * b.vx + b.vy * b.vy < SoakSettleSpeed * SoakSettleSpeed; }
+
+// Whether the ball is on one of the button's flippers: in the lower or the upper box.
+bool OnSidesBats(const BodyState& b, i32 button) {
+  for (const Flipper& f : Flippers) {
+    if (static_cast<i32>(f.Button) == button && InFlipperBox(b, f)) return true;
+  }
+  return false;
+}
+
+// A slow ball coming down over the lower bat, between its pivot and its tip: raised now, the
+// bat takes it and it rolls back into the cradle.
+bool Catchable(const BodyState& b, i32 button) {
+  if (!b.active || b.launchLane || b.vy <= 0.0f) return false;
+  const Flipper& f = Flippers[button];
+  const f32 pivotX = static_cast<f32>(f.Pivot.x);
+  const f32 tipX = static_cast<f32>(f.TipPath[0].x);
+  const f32 x0 = pivotX < tipX ? pivotX : tipX;
+  const f32 x1 = pivotX < tipX ? tipX : pivotX;
+  return b.x >= x0 && b.x <= x1 && b.y >= static_cast<f32>(f.Box.y - CatchZoneAbove) && b.y <= static_cast<f32>(f.Box.y) &&
+         b.vx * b.vx + b.vy * b.vy < SoakCatchSpeed * SoakCatchSpeed;
+}
+
+// One sub-step of the player's rule for a button; 1 while the button is held.
+u32 StepFlipRule(FlipRule* r, const BodyState& ball, i32 button, i64 step, i64 flipUpSteps, SoakSideFigures* s) {
+  const Flipper& lower = Flippers[button];
+  switch (r->mode) {
+    case FlipMode::Catch:
+      r->modeSteps += 1;
+      r->slowSteps = InCradleBox(ball, lower) && Slow(ball) ? r->slowSteps + 1 : 0;
+      if (r->slowSteps >= SoakSettleSteps) {
+        r->mode = FlipMode::Drop;
+        r->modeSteps = 0;
+        return 0;
+      }
+      if (r->modeSteps >= SoakCatchSteps || !OnSidesBats(ball, button)) {
+        r->mode = FlipMode::Watch;
+        r->slowSteps = 0;
+        r->restLeft = SoakFlipRestSteps;
+        return 0;
+      }
+      return 1;
+    case FlipMode::Drop:
+      r->modeSteps += 1;
+      if (NearTip(ball, button)) {
+        r->mode = FlipMode::Watch;
+        r->holdLeft = SoakFlipHoldSteps;
+        s->flips += 1;
+        s->cradleFlips += 1;
+        r->upDeadline = step + flipUpSteps;
+        return 1;
+      }
+      if (r->modeSteps >= SoakCatchSteps || !InFlipperBox(ball, lower)) {
+        r->mode = FlipMode::Watch;
+        r->slowSteps = 0;
+      }
+      return 0;
+    case FlipMode::Watch:
+      break;
+  }
+  if (r->holdLeft > 0) {
+    r->holdLeft -= 1;
+    if (r->holdLeft == 0) r->restLeft = SoakFlipRestSteps;
+    return r->holdLeft > 0 ? 1 : 0;
+  }
+  if (r->restLeft > 0) {
+    r->restLeft -= 1;
+    return 0;
+  }
+  r->slowSteps = ball.active && !ball.launchLane && OnSidesBats(ball, button) && Slow(ball) ? r->slowSteps + 1 : 0;
+  if (r->slowSteps >= SoakSettleSteps) {
+    r->mode = FlipMode::Catch;
+    r->modeSteps = 0;
+    r->slowSteps = 0;
+    return 1;
+  }
+  if (Catchable(ball, button)) {
+    r->mode = FlipMode::Catch;
+    r->modeSteps = 0;
+    r->slowSteps = 0;
+    return 1;
+  }
+  if (NearTip(ball, button)) {
+    r->holdLeft = SoakFlipHoldSteps;
+    s->flips += 1;
+    return 1;
+  }
+  return 0;
+}
 
 void PutFlipperAtRest(Flipper* f) {
   f->Phase = 0;
@@ -130,27 +239,14 @@ void RunTableSoak(u32 balls, u32 seed, SoakFigures* out) {
     Balls[2].active = 0;
     LaunchBall(side, 0);
     BodyState& ball = Balls[0];
-    FlipRule rules[2] = {{0, 0, -1}, {0, 0, -1}};
+    FlipRule rules[2] = {{FlipMode::Watch, 0, 0, 0, 0, -1}, {FlipMode::Watch, 0, 0, 0, 0, -1}};
     f32 anchorX = ball.x;
     f32 anchorY = ball.y;
     i64 anchorStep = 0;
     bool laneCleared = false;
     for (i64 step = 1; step <= launchSteps; ++step) {
       u32 held[2] = {0, 0};
-      for (i32 f = 0; f < 2; ++f) {
-        FlipRule& r = rules[f];
-        if (r.holdLeft > 0) {
-          r.holdLeft -= 1;
-          if (r.holdLeft == 0) r.restLeft = SoakFlipRestSteps;
-        } else if (r.restLeft > 0) {
-          r.restLeft -= 1;
-        } else if (NearTip(ball, f)) {
-          r.holdLeft = SoakFlipHoldSteps;
-          s.flips += 1;
-          r.upDeadline = step + flipUpSteps;
-        }
-        held[f] = r.holdLeft > 0 ? 1 : 0;
-      }
+      for (i32 f = 0; f < 2; ++f) held[f] = StepFlipRule(&rules[f], ball, f, step, flipUpSteps, &s);
       WallGainsThisStep = 0;
       RunHarnessSubStep(held[0], held[1]);
       s.subSteps += 1;
@@ -169,7 +265,7 @@ void RunTableSoak(u32 balls, u32 seed, SoakFigures* out) {
       for (FlipRule& r : rules) {
         if (r.upDeadline < 0) continue;
         if (ball.y < SoakFlipUpY && ball.y >= 0.0f) {
-          s.flipsUp += 1;
+          s.cradleFlipsUp += 1;
           r.upDeadline = -1;
         } else if (step > r.upDeadline) {
           r.upDeadline = -1;
@@ -185,6 +281,13 @@ void RunTableSoak(u32 balls, u32 seed, SoakFigures* out) {
         anchorStep = step;
       } else if (step - anchorStep >= stuckSteps) {
         s.stuck += 1;
+        if (figures.stuckSpotCount < SoakStuckSpotCount) {
+          SoakStuckSpot& spot = figures.stuckSpots[figures.stuckSpotCount++];
+          spot.x = ball.x;
+          spot.y = ball.y;
+          spot.kind = ball.kind;
+          for (i32 i = 0; i < FlipperCount; ++i) spot.phase[i] = Flippers[i].Phase;
+        }
         break;
       }
     }
@@ -199,7 +302,8 @@ void RunTableSoak(u32 balls, u32 seed, SoakFigures* out) {
     figures.drains += s.drains;
     figures.laneClears += s.laneClears;
     figures.flips += s.flips;
-    figures.flipsUp += s.flipsUp;
+    figures.cradleFlips += s.cradleFlips;
+    figures.cradleFlipsUp += s.cradleFlipsUp;
     figures.stuck += s.stuck;
     figures.nan += s.nan;
     figures.blockedEndings += s.blockedEndings;
@@ -218,7 +322,9 @@ f64 SoakLaneClearShare(const SoakFigures* f) {
   return f->launches ? static_cast<f64>(f->laneClears) / f->launches : 0.0;
 }
 
-f64 SoakFlipsUpShare(const SoakFigures* f) { return f->flips ? static_cast<f64>(f->flipsUp) / f->flips : 0.0; }
+f64 SoakFlipsUpShare(const SoakFigures* f) {
+  return f->cradleFlips ? static_cast<f64>(f->cradleFlipsUp) / f->cradleFlips : 0.0;
+}
 
 f64 SoakDrainsPerMinute(const SoakFigures* f) {
   const f64 minutes = static_cast<f64>(f->subSteps) * HarnessSubStepMs / 60000.0;

@@ -1,5 +1,5 @@
-// The headless table and its soak on the fixture table: the figures of a short soak, its
-// repeatability from a seed, the checks that find a ball left in a wall, a plain wall that
+// The headless table and its soak on the fixture table: the figures of a short soak, the
+// flips from the cradle and the spots of stuck balls, its repeatability from a seed, the checks that find a ball left in a wall, a plain wall that
 // adds energy and a flipper whose press is off, and the ov2tool command's exit status.
 #include "table/TableSoak.h"
 
@@ -75,6 +75,32 @@ TEST_F(Fixture, AShortSoakFindsNoFaultAndEveryLaunchLeavesItsLane) {
   EXPECT_GT(f.randomDraws, 100u);
   EXPECT_GT(f.maxSpeed, 10.0f);
   EXPECT_LE(f.maxSpeed, 30.0f);
+  // The player catches balls in the cradles and flips them from there; the share of flips
+  // up is taken over those flips alone.
+  EXPECT_GT(f.cradleFlips, 0u);
+  EXPECT_LT(f.cradleFlips, f.flips);
+  EXPECT_LE(f.cradleFlipsUp, f.cradleFlips);
+  EXPECT_EQ(f.cradleFlips, f.side[0].cradleFlips + f.side[1].cradleFlips);
+  EXPECT_DOUBLE_EQ(SoakFlipsUpShare(&f), static_cast<f64>(f.cradleFlipsUp) / f.cradleFlips);
+}
+
+// Where each stuck ball stood is kept, up to the record's size: on free table, outside the
+// flippers' cradles, with the flippers' phases of that moment.
+TEST_F(Fixture, EveryStuckBallLeavesItsSpot) {
+  SoakFigures f{};
+  RunTableSoak(50, 1, &f);
+  ASSERT_GT(f.stuck, 0u) << "the fixture's slopes hold a ball now and then";
+  EXPECT_EQ(f.stuckSpotCount, f.stuck < SoakStuckSpotCount ? f.stuck : SoakStuckSpotCount);
+  for (u32 i = 0; i < f.stuckSpotCount; ++i) {
+    const SoakStuckSpot& spot = f.stuckSpots[i];
+    EXPECT_EQ(IsPointFree(0, spot.x, spot.y), 1) << spot.x << "," << spot.y;
+    for (i32 k = 0; k < FlipperCount; ++k) {
+      const FlipperCradle& c = Flippers[k].CradleBox;
+      EXPECT_FALSE(spot.x > c.x0 && spot.x < c.x1 && spot.y > c.y0 && spot.y < c.y1) << spot.x << "," << spot.y;
+      EXPECT_GE(spot.phase[k], 0);
+      EXPECT_LE(spot.phase[k], FlipperMaxPhase + 1);
+    }
+  }
 }
 
 TEST_F(Fixture, TheSameSeedPlaysTheSameGame) {
@@ -273,6 +299,17 @@ TEST(TableSoakTool, ReportsPerSideAndEndsWithTheSummaryLine) {
     EXPECT_NE(last.find(field), std::string::npos) << field << " in " << last;
   }
   EXPECT_NE(last.find(" press_tape=ok"), std::string::npos) << last;
+  EXPECT_EQ(run.out.find("stuck x="), std::string::npos) << "spots only when asked for";
+}
+
+TEST(TableSoakTool, ListsTheStuckSpotsWhenAsked) {
+  const ToolRun run = RunTool("--fixture --balls 50 --seed 1 --stuck");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const size_t at = run.out.find("stuck x=");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_LT(at, run.out.find("side=right")) << "the spots come before the figures";
+  EXPECT_NE(run.out.find(" phases="), std::string::npos) << run.out;
+  EXPECT_EQ(LastLine(run.out).rfind("sub_steps=", 0), 0u);
 }
 
 TEST(TableSoakTool, RefusesBadArgumentsAndAMissingTable) {

@@ -245,13 +245,15 @@ std::vector<u8> FlipperMaskFrame(i32 flipper, i32 phase) {
       f32 cy = static_cast<f32>(b.y + y) + 0.5f;
       f32 d = FlipperDistance(pose, cx, cy);
       // The shield's halo wraps the bat, not the pivot's cap, so the guides that end in the
-      // pivot lead a ball onto the bat without a bump.
+      // pivot lead a ball onto the bat without a bump. It grows in gently from the pivot's
+      // side: a sudden step in the bat's edge would be a notch a rolling ball rests in.
       f32 ex = pose.tipCentre.x - pose.pivot.x;
       f32 ey = pose.tipCentre.y - pose.pivot.y;
       f32 along = ((cx - pose.pivot.x) * ex + (cy - pose.pivot.y) * ey) / (ex * ex + ey * ey);
+      f32 halo = ShieldReach * std::clamp((along - 0.3f) / 0.4f, 0.0f, 1.0f);
       if (d < BallRadius) {
         px[static_cast<size_t>(y) * b.w + x] = FlipperBodyKind;
-      } else if (d < BallRadius + ShieldReach && along > 0.3f) {
+      } else if (d < BallRadius + halo) {
         px[static_cast<size_t>(y) * b.w + x] = FlipperShieldKind;
       }
     }

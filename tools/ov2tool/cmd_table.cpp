@@ -4,11 +4,13 @@
 // background, as start-up does, on the null back end in each of the 15 display modes;
 // prints every asset with its frame count and, last, how many modes loaded.
 // ov2tool table play ...: whole games on the null back end (TablePlay.cpp).
-// ov2tool table soak ARCHIVE|--fixture --balls N --seed S: launches N balls in turn from
+// ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]: launches N balls in turn from
 // both launchers onto the archive's table (or the built-in fixture table), plays each with
-// a simple flipping rule for 30 simulated seconds or until it drains, and prints figures
+// a simple flipping rule (flips near the tips, and catches a settled ball in the cradle to
+// flip it from there) for 30 simulated seconds or until it drains, and prints figures
 // per launcher and a summary line; fails when a ball went bad, stayed in a wall, gained
-// energy on a plain wall, or the flipper press is off.
+// energy on a plain wall, or the flipper press is off. --stuck lists, before the figures,
+// where each stuck ball stood still (the first 256).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +47,7 @@ namespace {
 constexpr const char* kUsage =
     "ov2tool table constants ARCHIVE\n"
     "ov2tool table assets ARCHIVE\n"
-    "ov2tool table soak ARCHIVE|--fixture --balls N --seed S\n"
+    "ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]\n"
     "ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay) [--level-seconds N]";
 constexpr u32 ModeBits[PixelModeCount] = {8, 15, 16, 24, 32};
 
@@ -187,24 +189,27 @@ bool ParseCount(const char* text, u32* value) {
 void PrintSide(const char* name, const SoakSideFigures& s) {
   const f64 minutes = static_cast<f64>(s.subSteps) * HarnessSubStepMs / 60000.0;
   std::printf(
-      "side=%s launches=%u drains=%u lane_clear_3s=%.3f flips=%u flips_up=%.3f drain_rate=%.2f stuck_over_5s=%u "
-      "nan=%u blocked_endings=%u wall_energy_gains=%u max_speed=%.2f sub_steps=%llu\n",
-      name, s.launches, s.drains, s.launches ? static_cast<f64>(s.laneClears) / s.launches : 0.0, s.flips,
-      s.flips ? static_cast<f64>(s.flipsUp) / s.flips : 0.0, minutes > 0.0 ? s.drains / minutes : 0.0, s.stuck, s.nan,
+      "side=%s launches=%u drains=%u lane_clear_3s=%.3f flips=%u cradle_flips=%u flips_up=%.3f drain_rate=%.2f "
+      "stuck_over_5s=%u nan=%u blocked_endings=%u wall_energy_gains=%u max_speed=%.2f sub_steps=%llu\n",
+      name, s.launches, s.drains, s.launches ? static_cast<f64>(s.laneClears) / s.launches : 0.0, s.flips, s.cradleFlips,
+      s.cradleFlips ? static_cast<f64>(s.cradleFlipsUp) / s.cradleFlips : 0.0, minutes > 0.0 ? s.drains / minutes : 0.0, s.stuck, s.nan,
       s.blockedEndings, s.wallEnergyGains, static_cast<f64>(s.maxSpeed), static_cast<unsigned long long>(s.subSteps));
 }
 
 int RunSoak(int argc, char** argv) {
-  const char* usage = "usage: ov2tool table soak ARCHIVE|--fixture --balls N --seed S";
+  const char* usage = "usage: ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]";
   const char* archive = nullptr;
   bool fixture = false;
   u32 balls = 0;
   u32 seed = 0;
   bool haveBalls = false;
   bool haveSeed = false;
+  bool listStuck = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--fixture") == 0) {
       fixture = true;
+    } else if (std::strcmp(argv[i], "--stuck") == 0) {
+      listStuck = true;
     } else if (std::strcmp(argv[i], "--balls") == 0 && i + 1 < argc) {
       haveBalls = ParseCount(argv[++i], &balls);
       if (!haveBalls) return ToolFail("--balls wants a count, not '%s'", argv[i]);
@@ -227,9 +232,17 @@ int RunSoak(int argc, char** argv) {
   SoakFigures f{};
   RunTableSoak(balls, seed, &f);
   FreeHarnessTable();
+  if (listStuck) {
+    for (u32 i = 0; i < f.stuckSpotCount; ++i) {
+      const SoakStuckSpot& p = f.stuckSpots[i];
+      std::printf("stuck x=%.1f y=%.1f kind=%d phases=%d,%d,%d,%d\n", static_cast<f64>(p.x), static_cast<f64>(p.y), p.kind,
+                  p.phase[0], p.phase[1], p.phase[2], p.phase[3]);
+    }
+  }
   PrintSide("right", f.side[0]);
   PrintSide("left", f.side[1]);
-  std::printf("launches=%u drains=%u flips=%u random_draws=%llu\n", f.launches, f.drains, f.flips,
+  std::printf("launches=%u drains=%u flips=%u cradle_flips=%u random_draws=%llu\n", f.launches, f.drains, f.flips,
+              f.cradleFlips,
               static_cast<unsigned long long>(f.randomDraws));
   std::printf("lane_clear_3s=%.3f flips_up=%.3f drain_rate=%.2f\n", SoakLaneClearShare(&f), SoakFlipsUpShare(&f),
               SoakDrainsPerMinute(&f));
