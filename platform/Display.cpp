@@ -46,6 +46,7 @@ struct DisplayState {
   u32* presentedPixels;  // the last presented frame, width x height
   PaletteEntry palette[256];
   u32 lookup[256];
+  u32 representDeferred;   // a re-present the gate held back
   u32 paletteVersion;      // counts the palette's changes
   u32 flipped;             // a flip has been presented since the mode was set
   f64 nextFlipDueMs;       // when the next flip may be presented
@@ -62,6 +63,7 @@ u32 NearestEntryVersion = 0xFFFFFFFFu;
 constexpr f64 FastFrameShare = 0.9;
 
 DisplayState Display;
+RepresentGateFn RepresentGate = nullptr;
 
 void SetDefaultPalette() {
   std::memset(Display.palette, 0, sizeof Display.palette);
@@ -203,6 +205,10 @@ void ResetDisplayState() {
 }
 
 void RepresentLastFrame() {
+  if (RepresentGate != nullptr && RepresentGate()) {
+    Display.representDeferred = 1;
+    return;
+  }
   if (internal::DialogOverlayActive()) {
     internal::RepresentDialogs();
     return;
@@ -229,6 +235,14 @@ void MarkDisplayLost() {
 }
 
 }  // namespace internal
+
+void SetRepresentGate(RepresentGateFn gate) { RepresentGate = gate; }
+
+void PresentDeferredFrame() {
+  if (!Display.representDeferred) return;
+  Display.representDeferred = 0;
+  internal::RepresentLastFrame();
+}
 
 u32 BytesPerPixelOf(u32 pixelMode) {
   switch (pixelMode) {

@@ -58,6 +58,13 @@ i32 FlipBuffers();
 u32 IsDisplayLost();
 i32 RestoreDisplay();
 
+// While another thread owns the frame buffers (the game's level loader), the window's own
+// re-presents of the last frame (on an expose, on a resize) must wait: the gate is asked
+// before each one and, answering 1, defers it until PresentDeferredFrame.
+using RepresentGateFn = u32 (*)();
+void SetRepresentGate(RepresentGateFn gate);  // null: never deferred (the default)
+void PresentDeferredFrame();                  // the deferred re-present, if there is one
+
 // The 8-bit palette. Entries 0-9 and 246-255 are the display's own and never change;
 // setting other entries re-presents the last frame at once with the new colours.
 struct PaletteEntry {

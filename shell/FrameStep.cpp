@@ -18,9 +18,11 @@
 #include "shell/MainWindow.h"
 #include "shell/PlayerControls.h"
 #include "table/BallCollision.h"
+#include "table/BallRules.h"
 #include "table/BodyPhysics.h"
 #include "table/ComPlayer.h"
 #include "table/Flipper.h"
+#include "table/GameFlow.h"
 #include "table/Nudge.h"
 #include "table/GameState.h"
 #include "table/Score.h"
@@ -45,6 +47,7 @@ void SleepFrame(u32 ms) { platform::SleepMs(ms); }
 // ---- The message loop -------------------------------------------------------------------
 
 MessageWatchFn MessageLoopWatch = nullptr;
+PlayFrameWatchFn PlayFrameWatch = nullptr;
 
 i32 RunMessageLoopTurn(i32* exitCode) {
   platform::Message message;
@@ -78,6 +81,7 @@ i32 RunMessageLoop() {
 
 i32 RunIdleStep() {
   if (IsLevelLoadBusy()) return 0;
+  RunDeferredLoaderWork();
   if (FirstIdleTurn) {
     FirstIdleTurn = 0;
     StartupPending = 0;
@@ -131,14 +135,21 @@ void RunPlayFrame() {
   BeginPlayFrameClock(&GameClock, GetTimeMs, SleepFrame);
   ReadPlayerControls();
   if (AttractMode) ComFlipperTick(0);
+  if (PlayFrameWatch) PlayFrameWatch(PlayFrameControlsRead);
   UpdateNudge();
-  for (i32 ball = 0; ball < BallCount; ++ball) {
+  // A drain or a level change that hands the table to the level loader ends the frame at
+  // once: from then on the loader owns the flippers, the elements and the screen.
+  for (u32 ball = 0; ball < static_cast<u32>(BallCount); ++ball) {
     if (UpdateDrainTimer(ball)) BallDrained(ball);
+    if (IsLevelLoadBusy()) return;
   }
   const SubStepPlan plan = PlanSubSteps(&GameClock, LastPresentOk);
   u32 moved = 0;
   if (PlayDelayMs == 0 && GameEnded == 0) {
-    for (i32 step = 0; step < plan.subSteps; ++step) RunPhysicsSubStep();
+    for (i32 step = 0; step < plan.subSteps; ++step) {
+      RunPhysicsSubStep();
+      if (IsLevelLoadBusy()) return;
+    }
     moved = 1;
   } else if (GameEnded) {
     StepFlippers(0, 0, FlipperStepArgument);
@@ -152,6 +163,7 @@ void RunPlayFrame() {
     ParkBallSprites();
   }
   FinishPlayFrameClock(&GameClock, plan.subSteps);
+  if (PlayFrameWatch) PlayFrameWatch(PlayFramePresenting);
   LastPresentOk = PresentFrame() ? 1u : 0u;
 }
 

@@ -31,6 +31,13 @@ i32 RunMessageLoopTurn(i32* exitCode);
 using MessageWatchFn = void (*)(const platform::Message* message);
 extern MessageWatchFn MessageLoopWatch;
 
+// Told at two points of every play frame: right after the controls are read (and the
+// computer player has moved in attract mode), and just before the present. Null by
+// default; developer tools play and watch through it.
+enum PlayFramePoint : u32 { PlayFrameControlsRead, PlayFramePresenting };
+using PlayFrameWatchFn = void (*)(PlayFramePoint point);
+extern PlayFrameWatchFn PlayFrameWatch;
+
 // 0 when a frame ran or the level loader runs, 1 when there is nothing to do.
 i32 RunIdleStep();
 void RunGameFrame();

@@ -7,6 +7,7 @@
 #include "shell/NotYetBuilt.h"
 #include "table/Score.h"
 #include "table/ConstantsFile.h"
+#include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "ui/GameDialogs.h"
 #include "shell/Startup.h"

@@ -18,6 +18,7 @@
 #include "ui/GameDialogs.h"
 #include "shell/PlayerControls.h"
 #include "table/Flipper.h"
+#include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
@@ -80,9 +81,27 @@ u32 GdiSnapshotExists() { return GdiSnapshot.pixels != nullptr ? 1u : 0u; }
 u32 KeptStickyKeysFlags;
 u32 StickyKeysKept;
 
+// Work of window events that the main thread leaves until the level loader is done: the
+// loader writes the countdown and the buffers that a redraw or a palette change presents.
+enum DeferredWork : u32 { DeferredRedraw = 1, DeferredPalette = 2 };
+u32 DeferredLoaderWork;
+
+void RequestFullRedraw() {
+  if (IsLevelLoadBusy()) {
+    DeferredLoaderWork |= DeferredRedraw;
+  } else {
+    FullRedrawCountdown = 3;
+  }
+}
+
+void ApplyActivationPalette() {
+  if (IsIndexedDisplayMode() && !GdiSnapshotExists()) ApplyGamePalette(0);
+  if (IsIndexedDisplayMode()) RealizeGdiPaletteInWindow();
+}
+
 LResult HandleDisplayMoved(WindowHandle window, u32 message, WParam wParam, LParam lParam) {
   PaletteDirty = 1;
-  FullRedrawCountdown = 3;
+  RequestFullRedraw();
   // The window keeps the size the platform gives it (the desktop, or the mode's size),
   // and a minimised one repaints itself when it comes back.
   return platform::DefWindowProc(window, message, wParam, lParam);
@@ -175,15 +194,27 @@ void UpdateMusic() {
   }
 }
 
+void RunDeferredLoaderWork() {
+  if (IsLevelLoadBusy()) return;
+  const u32 work = DeferredLoaderWork;
+  DeferredLoaderWork = 0;
+  if (work & DeferredRedraw) FullRedrawCountdown = 3;
+  if (work & DeferredPalette) ApplyActivationPalette();
+  platform::PresentDeferredFrame();
+}
+
 void HandleActivateApp(WindowHandle, u32, u32 active, u32) {
   if (OpenDialogWindows[DialogKeys]) {
     platform::PostMessage(OpenDialogWindows[DialogKeys], platform::WM_COMMAND, platform::IDCANCEL, 0);
   }
-  FullRedrawCountdown = 3;
+  RequestFullRedraw();
   if (active) {
     if (!FirstActivation && !IsLevelLoadBusy()) WarmUpMemory();
-    if (IsIndexedDisplayMode() && !GdiSnapshotExists()) ApplyGamePalette(0);
-    if (IsIndexedDisplayMode()) RealizeGdiPaletteInWindow();
+    if (IsLevelLoadBusy()) {
+      DeferredLoaderWork |= DeferredPalette;
+    } else {
+      ApplyActivationPalette();
+    }
     // The main window stays behind an open dialog, which the modal loop keeps the input of.
     if (const WindowHandle dialog = FirstOpenDialog()) platform::ActivateWindow(dialog);
     AppActive = 1;

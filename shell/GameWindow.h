@@ -43,6 +43,9 @@ extern u32 FirstActivation;  // the first activation skips the memory warm-up
 platform::LResult GameWindowProc(platform::WindowHandle window, u32 message, platform::WParam wParam,
                                  platform::LParam lParam);
 void HandleActivateApp(platform::WindowHandle window, u32 message, u32 active, u32 threadId);
+// The redraw, the palette and the re-present that window events asked for while the level
+// loader ran; the idle step runs them once it has finished.
+void RunDeferredLoaderWork();
 platform::LResult HandleCloseRequest(platform::WindowHandle window, u32 message, platform::WParam wParam,
                                      platform::LParam lParam);
 // A request to end the program (a termination signal): quits as the pause menu's quit to

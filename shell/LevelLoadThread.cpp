@@ -3,12 +3,25 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/Display.h"
+
 std::atomic<u32> LevelLoadBusy{0};
+u32 RefuseLoaderThreads;
 
 namespace {
 
-std::thread LoaderThread;
+// A loader still running when the program ends is waited for, not abandoned.
+struct LoaderThreadHolder {
+  std::thread thread;
+  ~LoaderThreadHolder() {
+    if (thread.joinable()) thread.join();
+  }
+};
+LoaderThreadHolder Loader;
 thread_local u32 OnLoaderThread;
+
+// The window's own re-presents wait while the loader owns the frame buffers.
+u32 MainThreadMustLeaveBuffers() { return IsLevelLoadBusy() && !IsLevelLoaderThread() ? 1u : 0u; }
 
 void RunLoader(LevelLoadJob job) {
   OnLoaderThread = 1;
@@ -25,17 +38,22 @@ u32 IsLevelLoaderThread() { return OnLoaderThread; }
 i32 StartLevelLoadThread(LevelLoadJob job) {
   if (job == nullptr || IsLevelLoadBusy()) return 0;
   // A loader that has finished is joined before the next one starts.
-  if (LoaderThread.joinable()) LoaderThread.join();
+  if (Loader.thread.joinable()) Loader.thread.join();
+  platform::SetRepresentGate(MainThreadMustLeaveBuffers);
   LevelLoadBusy.store(1, std::memory_order_release);
-  try {
-    LoaderThread = std::thread(RunLoader, job);
-  } catch (const std::system_error&) {
-    LevelLoadBusy.store(0, std::memory_order_release);
-    return 0;
+  if (!RefuseLoaderThreads) {
+    try {
+      Loader.thread = std::thread(RunLoader, job);
+      return 1;
+    } catch (const std::system_error&) {
+    }
   }
+  // No thread: the level is loaded all the same, here and now.
+  RunLoader(job);
+  OnLoaderThread = 0;
   return 1;
 }
 
 void JoinLevelLoadThread() {
-  if (LoaderThread.joinable()) LoaderThread.join();
+  if (Loader.thread.joinable()) Loader.thread.join();
 }

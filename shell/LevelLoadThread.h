@@ -17,8 +17,11 @@ u32 IsLevelLoadBusy();
 u32 IsLevelLoaderThread();
 
 // Sets the flag and starts the loader running job; when job returns the thread clears the
-// flag. 0 (the flag left clear) while a loader runs or when no thread can be started.
+// flag. When no thread can be started the job runs on the calling thread before this
+// returns. 0 (nothing run) only while a loader runs or without a job.
 using LevelLoadJob = void (*)();
+// 1 makes every start behave as if no thread could be created (tests).
+extern u32 RefuseLoaderThreads;
 i32 StartLevelLoadThread(LevelLoadJob job);
 
 // Waits until a running loader has finished and joins its thread; returns at once when

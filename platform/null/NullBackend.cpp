@@ -1,6 +1,7 @@
 // The null back end.
 #include "platform/null/NullBackend.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +21,6 @@ constexpr u32 MaxRestartArguments = 16;
 constexpr u32 NoTimeout = 0xFFFFFFFFu;
 
 struct NullState {
-  f64 clockMs;
   f64 clockLimitMs;
   u32 stalledWaits;
   u32 windowOpen;
@@ -63,6 +63,17 @@ struct NullState {
 
 NullState State;
 
+// The manual clock. The level loader's minimum-time sleep advances it from its own thread
+// while the main thread reads it, so it is atomic.
+std::atomic<f64> ClockMs{0.0};
+f64 Now() { return ClockMs.load(); }
+void SetNow(f64 ms) { ClockMs.store(ms); }
+void AddNow(f64 ms) {
+  f64 seen = ClockMs.load();
+  while (!ClockMs.compare_exchange_weak(seen, seen + ms)) {
+  }
+}
+
 void CopyText(char* out, const char* text) {
   std::strncpy(out, text ? text : "", TextCapacity - 1);
   out[TextCapacity - 1] = '\0';
@@ -92,7 +103,7 @@ u32 WaitUnlimited(u32 timeoutMs);
 // The script is kept in order of time; events of the same time keep their order.
 void PumpEvents() {
   u32 taken = 0;
-  while (taken < State.scriptCount && State.script[taken].atMs <= State.clockMs) ++taken;
+  while (taken < State.scriptCount && State.script[taken].atMs <= Now()) ++taken;
   if (taken == 0) return;
   ScriptedEvent due[ScriptCapacity];
   std::memcpy(due, State.script, taken * sizeof(ScriptedEvent));
@@ -102,12 +113,12 @@ void PumpEvents() {
 }
 
 u32 WaitEvents(u32 timeoutMs) {
-  if (State.clockLimitMs > 0.0 && State.clockMs >= State.clockLimitMs) {
+  if (State.clockLimitMs > 0.0 && Now() >= State.clockLimitMs) {
     ++State.stalledWaits;
     return 0;
   }
   const u32 moved = WaitUnlimited(timeoutMs);
-  if (moved && State.clockLimitMs > 0.0 && State.clockMs > State.clockLimitMs) State.clockMs = State.clockLimitMs;
+  if (moved && State.clockLimitMs > 0.0 && Now() > State.clockLimitMs) SetNow(State.clockLimitMs);
   return moved;
 }
 
@@ -118,14 +129,14 @@ u32 WaitUnlimited(u32 timeoutMs) {
       ++State.stalledWaits;
       return 0;
     }
-    if (next > State.clockMs) State.clockMs = next;
+    if (next > Now()) SetNow(next);
     return 1;
   }
-  const f64 limit = State.clockMs + timeoutMs;
+  const f64 limit = Now() + timeoutMs;
   if (next >= 0.0 && next < limit) {
-    if (next > State.clockMs) State.clockMs = next;
+    if (next > Now()) SetNow(next);
   } else {
-    State.clockMs = limit;
+    SetNow(limit);
   }
   return 1;
 }
@@ -172,7 +183,7 @@ void Present(const u32* pixels, u32 width, u32 height) {
   }
   if (State.frame) std::memcpy(State.frame, pixels, static_cast<u64>(width) * height * 4);
   ++State.presentCount;
-  State.clockMs += State.presentCostMs;
+  AddNow(State.presentCostMs);
 }
 
 u32 CountJoypads() {
@@ -185,7 +196,7 @@ i32 ReadJoypad(u32 index, JoypadPosition* out) {
   if (index >= NullJoypadCount || !State.joypads[index].connected) return 0;
   NullJoypad& pad = State.joypads[index];
   const u32 read = pad.reads++;
-  State.clockMs += pad.readCostMs;
+  AddNow(pad.readCostMs);
   if (pad.failFromRead >= 0 && read >= static_cast<u32>(pad.failFromRead)) return 0;
   *out = pad.position;
   return 1;
@@ -279,8 +290,8 @@ const Backend Table = {
     .name = "null",
     .start = [] { return 1; },
     .stop = [] {},
-    .clockMs = [] { return State.clockMs; },
-    .sleepMs = [](u32 ms) { State.clockMs += ms; },
+    .clockMs = [] { return Now(); },
+    .sleepMs = [](u32 ms) { AddNow(ms); },
     .openWindow = OpenWindow,
     .closeWindow = CloseWindow,
     .minimizeWindow = Minimize,
@@ -343,6 +354,7 @@ void Install() {
   ResetPlatformState();
   MemFree(State.frame);
   std::memset(&State, 0, sizeof State);
+  SetNow(0.0);
   for (NullJoypad& pad : State.joypads) {
     pad.position = JoypadPosition{JoypadAxisCentre, JoypadAxisCentre, 0, JoypadPovCentred};
     pad.failFromRead = -1;
@@ -351,10 +363,10 @@ void Install() {
   StartPlatform();
 }
 
-void SetTimeMs(f64 ms) { State.clockMs = ms; }
+void SetTimeMs(f64 ms) { SetNow(ms); }
 void SetClockLimitMs(f64 ms) { State.clockLimitMs = ms; }
-void AdvanceTimeMs(f64 ms) { State.clockMs += ms; }
-f64 TimeMs() { return State.clockMs; }
+void AdvanceTimeMs(f64 ms) { AddNow(ms); }
+f64 TimeMs() { return Now(); }
 u32 StalledWaitCount() { return State.stalledWaits; }
 
 void KeyDown(u32 scanCode) {

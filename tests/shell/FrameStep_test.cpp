@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "GameTestKit.h"
+#include "enemies/LevelScript.h"
 #include "platform/null/NullBackend.h"
 #include "shell/FrameClock.h"
 #include "shell/UiScreenFlags.h"
@@ -23,6 +24,17 @@ void StartToMainMenu(GameFolder& folder) {
   RunLoopUntil(TimeMs() + 60);
   ASSERT_EQ(TitleShown, 1u);
   TitleShown = 0;
+}
+
+// A game in play on a level whose script waits for longer than any test runs (the test
+// archive has no levels, so the game at start-up has ended).
+void PlayAWaitingLevel() {
+  InitLevelRecord(&CurrentLevel);
+  CurrentLevel.commands[0].words[0] = OpWait;
+  CurrentLevel.commands[0].words[1] = 1 << 30;
+  MainMenuShown = 0;
+  StartupPending = 0;
+  GameEnded = 0;
 }
 
 BodyState BallAt(f32 x, f32 y, i32 carry) {
@@ -120,8 +132,7 @@ TEST(FrameStep, SubStepsGiveTheBallsBackInRealCoordinates) {
 TEST(FrameStep, TheBlendNeverChangesThePhysicsState) {
   GameFolder folder;
   StartToMainMenu(folder);
-  MainMenuShown = 0;
-  StartupPending = 0;
+  PlayAWaitingLevel();
   Balls[0] = BallAt(300.0f, 400.0f, -1);
   Balls[1] = BallAt(600.0f, -40.0f, 4);
   std::memcpy(PreviousBalls, Balls, sizeof PreviousBalls);
@@ -143,8 +154,7 @@ TEST(FrameStep, TheBlendNeverChangesThePhysicsState) {
 TEST(FrameStep, WhileTheGameStartDelayRunsNothingMoves) {
   GameFolder folder;
   StartToMainMenu(folder);
-  MainMenuShown = 0;
-  StartupPending = 0;
+  PlayAWaitingLevel();
   PlayDelayMs = 500;
   Balls[0] = BallAt(300.0f, 400.0f, -1);
   std::memset(PreviousBalls, 0, sizeof PreviousBalls);

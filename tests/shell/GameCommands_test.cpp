@@ -11,9 +11,12 @@
 #include "platform/Dialog.h"
 #include "platform/Window.h"
 #include "platform/null/NullBackend.h"
+#include "enemies/LevelScript.h"
 #include "shell/GameCommands.h"
+#include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"
 #include "ui/PictureMenus.h"
@@ -35,6 +38,29 @@ platform::LResult RecordingProc(platform::WindowHandle, u32 message, WParam wPar
   return 0;
 }
 
+// What the game flow was asked to do, in order.
+std::vector<u32> FlowCalls;
+u32 MainMenuAtNewGame;
+i32 StartStageAsked;
+i32 EndGameWon;
+void WatchFlow(GameFlowEvent event, i32 value) {
+  if (event == FlowNewGame) MainMenuAtNewGame = MainMenuShown;
+  if (event == FlowStartAtStage) StartStageAsked = value;
+  if (event == FlowEndGame) EndGameWon = value;
+  if (event == FlowNewGame || event == FlowContinueGame || event == FlowStartAtStage || event == FlowEndGame ||
+      event == FlowEnterIdleState) {
+    FlowCalls.push_back(event);
+  }
+}
+
+// Eighteen levels, three on each of the six stage backgrounds; each ends at once.
+void MakeSixStages() {
+  for (LevelRecord& level : Levels) InitLevelRecord(&level);
+  for (i32 i = 1; i <= 18; ++i) {
+    Levels[i].run.valid = 1;
+    Levels[i].background = (i - 1) / 3;
+  }
+}
 // Scan codes of the keys the dialogs are worked with.
 constexpr u32 KeyEscape = 0x01;
 constexpr u32 KeyBackspace = 0x0E;
@@ -58,16 +84,20 @@ class GameCommands : public ::testing::Test {
     InitSaveDefaults();
     StoredCheckpoint = CurrentCheckpoint = Checkpoint{};
     std::memset(HighScoreTable, 0, sizeof HighScoreTable);
-    ResetMenuStandIns();
     ResetGameDialogState();
     ScanDisplayModes();
     ResetPictureMenus();
+    MakeSixStages();
+    FlowCalls.clear();
+    GameFlowWatch = WatchFlow;
+    ResumedGame = Level = Stage = SubLevel = Score = PendingBonus = 0;
     SplashShown = 0;
     FullRedrawCountdown = 0;
     Pump();
     Posted.clear();
   }
   void TearDown() override {
+    GameFlowWatch = nullptr;
     SetSaveDataPath("QMPB_OV2.DAT");
     SetSiteAddress("");
     UrlOpener = nullptr;
@@ -97,11 +127,8 @@ class GameCommands : public ::testing::Test {
   }
   void Command(u32 id, LParam lParam = 0) {
     HandleGameCommand(MainWindow, platform::WM_COMMAND, id, lParam);
+    JoinLevelLoadThread();
     Pump();
-  }
-  u32 Calls(MenuStandInCall call) const { return MenuStandInCalls.count[call]; }
-  std::vector<u32> Order() const {
-    return std::vector<u32>(MenuStandInCalls.order, MenuStandInCalls.order + MenuStandInCalls.orderCount);
   }
   void SaveGameToContinue() {
     StoredCheckpoint = Checkpoint{};
@@ -127,7 +154,7 @@ TEST_F(GameCommands, IdsOutsideTheTableAndInvalidStartsDoNothingAtAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Command(c.id, c.lParam);
-    EXPECT_EQ(MenuStandInCalls.orderCount, 0u);
+    EXPECT_TRUE(FlowCalls.empty());
     EXPECT_EQ(MainMenuShown, 1u);
     EXPECT_EQ(StartupPending, 1u);
     EXPECT_EQ(FullRedrawCountdown, 0);
@@ -139,18 +166,18 @@ TEST_F(GameCommands, IdsOutsideTheTableAndInvalidStartsDoNothingAtAll) {
 TEST_F(GameCommands, ANewGameAtAMissionStartsThatStageAfterTheFreshGame) {
   for (i32 m = 0; m < 6; ++m) {
     SCOPED_TRACE(m);
-    ResetMenuStandIns();
+    FlowCalls.clear();
     AttractMode = 1;
     GameEnded = 1;
     MainMenuShown = 1;
     for (u32& timer : BonusTimers) timer = 0;
     Command(CommandNewGameAtMission, m);
-    EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallStartAtStage}));
+    EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame, FlowStartAtStage}));
     EXPECT_EQ(BonusTimers[BallSaverTimer], BonusTimerStartMs[BallSaverTimer]) << "the bonus timers start afresh";
-    EXPECT_EQ(MenuStandInCalls.startStage, m + 1);
-    EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
+    EXPECT_EQ(StartStageAsked, m + 1);
+    EXPECT_EQ(MainMenuAtNewGame, 1u) << "the menu stays up while the game is set up";
     EXPECT_EQ(Stage, m + 1);
-    EXPECT_EQ(Level, 1);
+    EXPECT_EQ(Level, 3 * m + 1) << "the first level of that stage's background";
     EXPECT_EQ(SubLevel, 1);
     EXPECT_EQ(ResumedGame, 1u);
     EXPECT_EQ(AttractMode, 0u) << "a demonstration game before does not carry over";
@@ -166,7 +193,7 @@ TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
   GameSettings[SettingSkill] = 0;
   for (u32& timer : BonusTimers) timer = 0;
   Command(CommandContinueGame);
-  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame, CallContinueGame}));
+  EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame, FlowContinueGame}));
   EXPECT_EQ(BonusTimers[LeftSlingTimer], BonusTimerStartMs[LeftSlingTimer]) << "the bonus timers start afresh";
   EXPECT_EQ(Level, 7);
   EXPECT_EQ(Stage, 3);
@@ -179,8 +206,8 @@ TEST_F(GameCommands, ContinueTakesTheSavedGameWhateverTheSkill) {
 
 TEST_F(GameCommands, TheDemonstrationGameLeavesTheMenuBeforeTheGameStarts) {
   Command(CommandAttractMode);
-  EXPECT_EQ(Order(), (std::vector<u32>{CallNewGame}));
-  EXPECT_EQ(MenuStandInCalls.mainMenuAtNewGame, 0u);
+  EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowNewGame}));
+  EXPECT_EQ(MainMenuAtNewGame, 0u);
   EXPECT_EQ(AttractMode, 1u);
   EXPECT_EQ(MainMenuShown, 0u);
 }
@@ -198,8 +225,8 @@ TEST_F(GameCommands, QuittingToTheMainMenuEndsTheGameAsLostAndOffersToContinueIt
   CurrentCheckpoint.SubLevel = 4;
   MarkCheckpointGamePlayed();  // the game in the pause menu was played
   Command(CommandQuitToMainMenu);
-  EXPECT_EQ(Calls(CallEndGame), 1u);
-  EXPECT_EQ(MenuStandInCalls.endGameWon, 0);
+  EXPECT_EQ(FlowCalls, (std::vector<u32>{FlowEndGame, FlowEnterIdleState}));
+  EXPECT_EQ(EndGameWon, 0);
   EXPECT_EQ(GameEnded, 1u);
   EXPECT_EQ(MainMenuShown, 1u);
   EXPECT_EQ(PauseMenuShown, 0u);
@@ -349,7 +376,6 @@ TEST_F(GameCommands, AHighScoreIsEnteredSavedAndTheBestOneOfferedToTheSite) {
       InsertHighScore(2000 - r * 100, "", 1, 0);
     }
     std::remove(folder_.File("QMPB_OV2.DAT").c_str());
-    ResetMenuStandIns();
     std::strcpy(PlayerNames[0], "Proposed");
     // The proposed name is erased and another typed; then the send-score answer.
     Keys({KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace,

@@ -5,14 +5,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "GameTestKit.h"
+#include "enemies/LevelScript.h"
+#include "graphics/DisplayDevice.h"
+#include "platform/System.h"
 #include "platform/null/NullBackend.h"
+#include "shell/FrameClock.h"
 #include "shell/FrameStep.h"
+#include "shell/GameWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
+#include "table/Ball.h"
+#include "table/GameFlow.h"
+#include "table/GameState.h"
 
 namespace {
 
@@ -103,6 +112,123 @@ TEST(LevelLoadThread, ShutdownJoinsALoaderStillRunning) {
   ASSERT_EQ(StartLevelLoadThread(SlowJob), 1);
   EXPECT_EQ(RunShutdown(0), 0);
   EXPECT_EQ(JobRan.load(), 1u) << "joined before the save and the release of every device";
+}
+
+TEST(LevelLoadThread, WithoutAThreadTheJobRunsInPlace) {
+  RefuseLoaderThreads = 1;
+  JobRan = 0;
+  EXPECT_EQ(StartLevelLoadThread(SlowJob), 1);
+  EXPECT_EQ(JobRan.load(), 1u) << "done before the start returned";
+  EXPECT_EQ(IsLevelLoadBusy(), 0u);
+  EXPECT_EQ(IsLevelLoaderThread(), 0u);
+  RefuseLoaderThreads = 0;
+}
+
+TEST(LevelLoadThread, TheManualClockAdvancedFromTwoThreadsLosesNoTime) {
+  platform::null::Install();
+  platform::null::SetTimeMs(0.0);
+  auto advance = [] {
+    for (int i = 0; i < 20000; ++i) platform::SleepMs(1);
+  };
+  std::thread other(advance);
+  advance();
+  other.join();
+  EXPECT_EQ(platform::null::TimeMs(), 40000.0);
+}
+
+TEST(LevelLoadThread, WindowEventsLeaveTheBuffersToTheLoaderUntilItIsDone) {
+  GameFolder folder;
+  ASSERT_TRUE(folder.WriteArchive());
+  ASSERT_EQ(StartGame(), -1);
+  RunLoopUntil(platform::null::TimeMs() + 100);
+  ASSERT_GT(platform::null::PresentCount(), 0u);
+  Release = 0;
+  ASSERT_EQ(StartLevelLoadThread(WaitingJob), 1);
+  FullRedrawCountdown = 0;
+  const u32 presents = platform::null::PresentCount();
+  platform::SendMessage(MainWindow, platform::WM_SIZE, 0, 0);
+  platform::SendMessage(MainWindow, platform::WM_ACTIVATEAPP, 0, 0);
+  platform::SendMessage(MainWindow, platform::WM_ACTIVATEAPP, 1, 0);
+  platform::null::Expose();
+  EXPECT_EQ(FullRedrawCountdown, 0) << "the loader's to write";
+  EXPECT_EQ(platform::null::PresentCount(), presents) << "nothing presented from the main thread";
+  Release = 1;
+  JoinLevelLoadThread();
+  RunDeferredLoaderWork();
+  EXPECT_EQ(FullRedrawCountdown, 3);
+  EXPECT_EQ(platform::null::PresentCount(), presents + 1) << "the expose's re-present, once";
+  RunDeferredLoaderWork();
+  EXPECT_EQ(platform::null::PresentCount(), presents + 1);
+}
+
+// Play frames on a table whose level has just been won and whose next level has another
+// background: the stage changes in the first sub-step and hands the table to the loader.
+class LoaderInAPlayFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.WriteArchive());
+    ASSERT_EQ(StartGame(), -1);
+    RunLoopUntil(platform::null::TimeMs() + 100);
+    TitleShown = 0;
+    for (LevelRecord& level : Levels) InitLevelRecord(&level);
+    for (i32 i = 1; i <= 3; ++i) Levels[i].run.valid = 1;
+    Levels[1].background = 0;
+    Levels[2].background = 1;
+    Levels[3].background = 1;
+    InitLevelRecord(&CurrentLevel);
+    CurrentLevel.commands[0].words[0] = OpWait;
+    CurrentLevel.commands[0].words[1] = 1 << 30;
+    Level = 1;
+    Stage = 1;
+    Background = 0;
+    BallsLeft = 3;
+    MainMenuShown = 0;
+    StartupPending = 0;
+    GameEnded = 0;
+    PlayDelayMs = 0;
+    ResetBalls();
+    PlaceBall(&Balls[0], 500, 10);
+    RunGameFrame();  // one frame of plain play first
+    presentings_ = 0;
+    PlayFrameWatch = [](PlayFramePoint point) { presentings_ += point == PlayFramePresenting ? 1u : 0u; };
+  }
+  void TearDown() override {
+    PlayFrameWatch = nullptr;
+    JoinLevelLoadThread();
+  }
+  static u32 presentings_;
+  GameFolder folder_;
+};
+u32 LoaderInAPlayFrame::presentings_;
+
+TEST_F(LoaderInAPlayFrame, AStageChangeEndsTheFrameInItsSubStep) {
+  CurrentLevel.run.scriptEnded = 1;
+  CurrentLevel.endTimeMs = 0;
+  const f64 stepClock = GameClock.StepClockMs;
+  platform::null::AdvanceTimeMs(30.0);  // room for five sub-steps
+  RunGameFrame();
+  EXPECT_EQ(Stage, 2u) << "the stage changed";
+  EXPECT_EQ(GameClock.StepClockMs, stepClock) << "no further sub-steps, no clock advance";
+  EXPECT_EQ(presentings_, 0u) << "nothing drawn after the loader started";
+  // The loop turns on beside the loader until it is done, then play goes on.
+  RunLoopUntil(platform::null::TimeMs() + LoadMinimumMs + 500);
+  EXPECT_EQ(IsLevelLoadBusy(), 0u);
+  EXPECT_GT(presentings_, 0u) << "play frames again";
+  EXPECT_EQ(Background, 1u);
+}
+
+TEST_F(LoaderInAPlayFrame, AGameLostInTheDrainCheckEndsTheFrameBeforeAnySubStep) {
+  BallsLeft = 0;
+  Balls[0].y = 5000.0f;
+  Balls[0].drainMs = 2000;
+  std::memset(PreviousBalls, 0xA5, sizeof PreviousBalls);
+  const f64 stepClock = GameClock.StepClockMs;
+  platform::null::AdvanceTimeMs(30.0);
+  RunGameFrame();
+  EXPECT_EQ(GameEnded, 1u) << "game over";
+  EXPECT_EQ(GameClock.StepClockMs, stepClock);
+  EXPECT_EQ(reinterpret_cast<const u8*>(PreviousBalls)[0], 0xA5) << "no sub-step ran";
+  EXPECT_EQ(presentings_, 0u);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "platform/Keyboard.h"
 #include "platform/null/NullBackend.h"
 #include "shell/GameCommands.h"
+#include "shell/LevelLoadThread.h"
 #include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
+#include "table/GameFlow.h"
 #include "ui/SaveData.h"
 
 namespace {
@@ -33,6 +35,17 @@ void ClickAt(f64 ms, i32 x, i32 y) {
   platform::null::ScriptEvent({ms + 20, platform::null::ScriptMouseUp, 0, 0});
 }
 
+u32 NewGames;
+u32 StageStarts;
+i32 StageAsked;
+void WatchFlow(GameFlowEvent event, i32 value) {
+  if (event == FlowNewGame) ++NewGames;
+  if (event == FlowStartAtStage) {
+    ++StageStarts;
+    StageAsked = value;
+  }
+}
+
 std::vector<u32> SeenIds() {
   std::vector<u32> ids;
   for (const auto& s : Seen) {
@@ -48,11 +61,15 @@ class MenuScripts : public ::testing::Test {
     ASSERT_TRUE(FileExists(archive)) << "the data set is built with the program";
     std::filesystem::copy_file(archive, folder_.File(DataArchiveName));
     ASSERT_TRUE(folder_.SupplyTableFiles());
-    ResetMenuStandIns();
     Seen.clear();
+    NewGames = StageStarts = 0;
     GameCommandWatch = Watch;
+    GameFlowWatch = WatchFlow;
   }
-  void TearDown() override { GameCommandWatch = nullptr; }
+  void TearDown() override {
+    GameCommandWatch = nullptr;
+    GameFlowWatch = nullptr;
+  }
   // Dismiss the title, NEW GAME, the hard skill, mission 1, PLAY (art positions at 1024).
   void ScriptStartOfAGame() {
     KeyAt(200, platform::ScanSpace);
@@ -68,8 +85,9 @@ class MenuScripts : public ::testing::Test {
 TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   ASSERT_EQ(StartGame(), -1);
   ScriptStartOfAGame();
-  KeyAt(1600, platform::ScanEscape);
-  KeyAt(1900, platform::ScanReturn);
+  // The mission's table loads for at least 3 s after PLAY; keys during it are dropped.
+  KeyAt(4400, platform::ScanEscape);
+  KeyAt(4700, platform::ScanReturn);
   RunLoopUntil(950);
   EXPECT_EQ(SelectGameShown, 1u);
   EXPECT_EQ(GameSettings[SettingSkill], 0) << "stored only by PLAY";
@@ -80,18 +98,20 @@ TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   EXPECT_EQ(SelectGameShown, 0u);
   EXPECT_EQ(MainMenuShown, 0u);
   EXPECT_EQ(GameSettings[SettingSkill], 2);
-  EXPECT_EQ(MenuStandInCalls.count[CallNewGame], 1u);
-  EXPECT_EQ(MenuStandInCalls.count[CallStartAtStage], 1u);
-  EXPECT_EQ(MenuStandInCalls.startStage, 1);
+  EXPECT_EQ(NewGames, 1u);
+  EXPECT_EQ(StageStarts, 1u);
+  EXPECT_EQ(StageAsked, 1);
 
   // Esc during play, then Enter.
-  RunLoopUntil(1800);
+  RunLoopUntil(4300);
+  EXPECT_EQ(IsLevelLoadBusy(), 0u) << "the mission's table is loaded";
+  RunLoopUntil(4600);
   EXPECT_EQ(PauseMenuShown, 1u);
-  RunLoopUntil(1922);
+  RunLoopUntil(4722);
   EXPECT_EQ(SeenIds().back(), CommandResume);
   EXPECT_EQ(PauseMenuShown, 0u);
   EXPECT_GT(MenuResumeDelay, 0) << "menu frames still run";
-  RunLoopUntil(2300);
+  RunLoopUntil(5100);
   EXPECT_LE(MenuResumeDelay, 0) << "play frames again";
   EXPECT_EQ(MainMenuShown, 0u);
 }

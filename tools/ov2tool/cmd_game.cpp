@@ -40,6 +40,7 @@
 #include "shell/GameCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/NotYetBuilt.h"
+#include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
@@ -218,12 +219,18 @@ void PrintCommand(platform::WParam wParam, platform::LParam lParam) {
   std::printf("command %u %ld\n", platform::LowWord(wParam), static_cast<long>(lParam));
 }
 
+// The game flow's starts and ends during the run.
+u32 FlowCounts[FlowEventKinds];
+void CountFlowEvent(GameFlowEvent event, i32) {
+  if (event < FlowEventKinds) FlowCounts[event] += 1;
+}
+
 void PrintState() {
   std::printf("state Skill=%d MissionsReached=%d AttractMode=%u GameEnded=%u Level=%d Stage=%d NewGame=%u "
               "ContinueGame=%u StartAtStage=%u EndGame=%u\n",
               GameSettings[SettingSkill], GameSettings[SettingMissionsReached], AttractMode, GameEnded, Level, Stage,
-              MenuStandInCalls.count[CallNewGame], MenuStandInCalls.count[CallContinueGame],
-              MenuStandInCalls.count[CallStartAtStage], MenuStandInCalls.count[CallEndGame]);
+              FlowCounts[FlowNewGame], FlowCounts[FlowContinueGame], FlowCounts[FlowStartAtStage],
+              FlowCounts[FlowEndGame]);
 }
 
 void PrintScreenFlags() {
@@ -363,7 +370,6 @@ int RunGame(int argc, char** argv) {
 
   platform::null::Install();
   ResetShellState();
-  ResetMenuStandIns();
   ScratchSave save;
   if (!save.Prepare(savePath ? saveAbsolute.c_str() : nullptr, setMode, resolution, depth)) {
     return ToolFail("game run: cannot prepare the save-data file");
@@ -372,6 +378,7 @@ int RunGame(int argc, char** argv) {
   // A dialog the script leaves open gives up at the end of the run.
   platform::null::SetClockLimitMs(static_cast<f64>(untilMs));
   GameCommandWatch = PrintCommand;
+  GameFlowWatch = CountFlowEvent;
 
   const i32 startup = RunStartup("");
   if (startup >= 0) return ToolFail("game run: the game did not start (exit code %d)", startup);
@@ -388,6 +395,7 @@ int RunGame(int argc, char** argv) {
     if (platform::null::StalledWaitCount() != stalls) break;  // nothing can ever arrive
   }
   GameCommandWatch = nullptr;
+  GameFlowWatch = nullptr;
   PrintState();
   PrintScreenFlags();
   const int pngStatus = pngPath ? WriteLastFrame(pngAbsolute.c_str()) : 0;

@@ -3,6 +3,7 @@
 // ov2tool table assets ARCHIVE: loads the table's assets and composes the first stage
 // background, as start-up does, on the null back end in each of the 15 display modes;
 // prints every asset with its frame count and, last, how many modes loaded.
+// ov2tool table play ...: whole games on the null back end (TablePlay.cpp).
 // ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]: launches N balls in turn from
 // both launchers onto the archive's table (or the built-in fixture table), plays each with
 // a simple flipping rule (flips near the tips, and catches a settled ball in the cradle to
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "TablePlay.h"
 #include "ToolCommand.h"
 #include "core/GameFile.h"
 #include "graphics/BallSprite.h"
@@ -45,7 +47,8 @@ namespace {
 constexpr const char* kUsage =
     "ov2tool table constants ARCHIVE\n"
     "ov2tool table assets ARCHIVE\n"
-    "ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]";
+    "ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]\n"
+    "ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay) [--level-seconds N]";
 constexpr u32 ModeBits[PixelModeCount] = {8, 15, 16, 24, 32};
 
 int RunConstants(const char* archive) {
@@ -250,6 +253,7 @@ int RunSoak(int argc, char** argv) {
 }
 
 int RunTable(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunTablePlay(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "soak") == 0) return RunSoak(argc, argv);
   if (argc != 3) return ToolFail("usage: %s", kUsage);
   if (std::strcmp(argv[1], "constants") == 0) return RunConstants(argv[2]);
