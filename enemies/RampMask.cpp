@@ -5,7 +5,6 @@
 
 #include "core/MathUtil.h"
 #include "enemies/UnitTypes.h"
-#include "shell/NotYetBuilt.h"
 #include "table/Ball.h"
 #include "table/Flipper.h"
 #include "table/GameState.h"

@@ -13,7 +13,6 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "table/InfoPanels.h"
 #include "table/Score.h"
 #include "table/Ball.h"

@@ -7,7 +7,6 @@
 #include "enemies/EnemyEvents.h"
 #include "enemies/LevelScript.h"
 #include "enemies/ScriptRunner.h"
-#include "shell/NotYetBuilt.h"
 #include "table/Ball.h"
 #include "table/Flipper.h"
 #include "table/GameState.h"

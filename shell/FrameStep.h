@@ -5,7 +5,7 @@
 
 #include "core/Types.h"
 #include "platform/Window.h"
-#include "shell/NotYetBuilt.h"
+#include "table/Ball.h"
 
 // Copies of the three balls: as they were at the start of the last sub-step, and as
 // physics left them while the sprites are placed at blended positions.

@@ -4,7 +4,6 @@
 #include "shell/GameWindow.h"
 #include "shell/InputDevices.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
 #include "table/Score.h"
 #include "table/ConstantsFile.h"
 #include "table/GameFlow.h"

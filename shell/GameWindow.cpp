@@ -13,7 +13,6 @@
 #include "shell/InputDevices.h"
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
 #include "table/InfoPanels.h"
 #include "ui/GameDialogs.h"
 #include "shell/PlayerControls.h"

@@ -25,7 +25,6 @@
 #include "shell/InputDevices.h"
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "sound/SoundTable.h"

@@ -12,7 +12,6 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/UiScreenFlags.h"
 #include "table/PhysicsConstants.h"
 

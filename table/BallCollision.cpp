@@ -5,7 +5,6 @@
 
 #include "enemies/Effects.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "sound/SoundSlots.h"
 #include "table/CollisionMap.h"
 

@@ -13,7 +13,6 @@
 #include "shell/FrameClock.h"
 #include "shell/GameWindow.h"
 #include "shell/LevelLoadThread.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "table/Ball.h"

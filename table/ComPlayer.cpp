@@ -6,7 +6,6 @@
 #include "core/Random.h"
 #include "enemies/Projectiles.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"
 #include "table/Ball.h"
 #include "table/BodyState.h"

@@ -16,7 +16,6 @@
 #include "shell/FrameStep.h"
 #include "shell/GameWindow.h"
 #include "shell/LevelLoadThread.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"

@@ -9,7 +9,6 @@
 #include "enemies/UnitUpdate.h"
 #include "shell/FrameClock.h"
 #include "shell/LevelLoadThread.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/UiScreenFlags.h"
 #include "sound/SoundSlots.h"
 #include "table/Ball.h"

@@ -22,7 +22,6 @@
 #include "graphics/SpriteInstance.h"
 #include "graphics/TextSprite.h"
 #include "shell/LevelLoadThread.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "table/Ball.h"
 #include "table/ConstantsFile.h"

@@ -1,3 +1,4 @@
+#include "table/Ball.h"
 #include "EnemyTestKit.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "table/GameState.h"
 #include "table/Surface.h"
 #include "ui/SaveData.h"

@@ -8,7 +8,6 @@
 #include "EnemyTestKit.h"
 #include "enemies/RampMask.h"
 #include "enemies/UnitTypes.h"
-#include "shell/NotYetBuilt.h"
 #include "table/GameState.h"
 #include "table/Surface.h"
 

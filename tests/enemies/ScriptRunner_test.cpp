@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "table/Ball.h"
 #include "EnemyTestKit.h"
 #include "core/Random.h"
 #include "enemies/ScriptRunner.h"
 #include "enemies/UnitTypes.h"
-#include "shell/NotYetBuilt.h"
 
 using namespace enemy_test;
 

@@ -11,7 +11,6 @@
 #include "graphics/DepthMap.h"
 #include "graphics/SpriteInstance.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 
 using namespace enemy_test;
 

@@ -15,7 +15,6 @@
 #include "shell/GameCommands.h"
 #include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"

@@ -12,7 +12,6 @@
 #include "shell/FrameStep.h"
 #include "shell/GameWindow.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "table/GameState.h"
 #include "shell/UiScreenFlags.h"

@@ -12,7 +12,6 @@
 #include "platform/null/NullBackend.h"
 #include "shell/GameCommands.h"
 #include "shell/LevelLoadThread.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/Startup.h"
 #include "shell/UiScreenFlags.h"
 #include "table/GameFlow.h"

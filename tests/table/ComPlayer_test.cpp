@@ -11,7 +11,6 @@
 #include "TableTestKit.h"
 #include "core/Random.h"
 #include "shell/FrameClock.h"
-#include "shell/NotYetBuilt.h"
 #include "shell/PlayerControls.h"
 #include "table/Ball.h"
 #include "table/Flipper.h"

@@ -39,7 +39,6 @@
 #include "shell/FrameStep.h"
 #include "shell/GameCommands.h"
 #include "shell/MainWindow.h"
-#include "shell/NotYetBuilt.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"
 #include "shell/Startup.h"

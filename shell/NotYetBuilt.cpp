@@ -1,2 +1,0 @@
-// Stand-ins for parts of the game not built yet (see NotYetBuilt.h).
-#include "shell/NotYetBuilt.h"
