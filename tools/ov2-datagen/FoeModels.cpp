@@ -152,9 +152,9 @@ Cel RenderModel(const Model& model, const ModelView& view) {
       f32 facing = std::max(0.0f, Dot(n, toViewer));
       f32 rim = std::pow(1.0f - facing, 2.2f) * std::max(0.0f, Dot(n, RimLight) + 0.35f);
       Vec3 half = Normalised(KeyLight + toViewer);
-      f32 spec = p.shine * std::pow(std::max(0.0f, Dot(n, half)), 6.0f + 70.0f * p.shine);
+      f32 specular = p.shine * std::pow(std::max(0.0f, Dot(n, half)), 6.0f + 70.0f * p.shine);
       Colour lit = p.albedo * (Ambient + key) * KeyColour + p.albedo * FillColour * (fill * 1.6f) + RimColour * rim +
-                   Colour{1, 1, 1} * (spec * 0.85f);
+                   Colour{1, 1, 1} * (specular * 0.85f);
       lit = lit + p.glow;
       cel.colour.At(px, py) = lit;
       cel.A(px, py) = 1.0f;

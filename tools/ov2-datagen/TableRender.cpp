@@ -244,7 +244,7 @@ Colour Environment(Vec d) {
 struct Surface {
   Colour albedo;
   Colour glow;
-  f32 spec;   // specular strength
+  f32 specular;   // specular strength
   f32 shine;  // exponent
   f32 mirror; // environment reflection share
 };
@@ -256,7 +256,7 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
     case MatWood: {
       f32 grain = FractalNoise(x * 0.02f, y * 0.35f, 611u, 3);
       o.albedo = Mix(Hex(0x2A0E08), Hex(0x5A2414), grain);
-      o.spec = 0.5f;
+      o.specular = 0.5f;
       o.shine = 40.0f;
       // A chrome strip along the top.
       if (n.z > 0.9f && rel > shape->height - 0.5f) {
@@ -269,7 +269,7 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
       f32 panel = (std::fmod(x, 64.0f) < 1.5f || std::fmod(y + 8.0f, 40.0f) < 1.5f) ? 0.55f : 1.0f;
       f32 n2 = FractalNoise(x * 0.05f, y * 0.05f, 612u, 3);
       o.albedo = Mix(Hex(0x2C3240), Hex(0x485064), n2) * panel;
-      o.spec = 0.6f;
+      o.specular = 0.6f;
       o.shine = 30.0f;
       o.mirror = 0.12f;
       // Windows along the deck's front and hangar lights.
@@ -285,7 +285,7 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
     }
     case MatRubber:
       o.albedo = Hex(0x121214);
-      o.spec = 0.35f;
+      o.specular = 0.35f;
       o.shine = 12.0f;
       if (shape != nullptr && shape->type == ShapeType::Circle) o.albedo = rel > shape->height - 4.0f ? Hex(0xE04818) : Hex(0x101012);
       break;
@@ -297,12 +297,12 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
         f32 star = 0.35f + 0.2f * std::cos(5.0f * a);
         o.albedo = d < star ? Hex(0xF4F0E8) : Hex(0xC01A14);
         o.glow = Hex(0xFF3A20) * 0.35f + (d < star ? Hex(0xFFE0A0) * 0.25f : Colour{0, 0, 0});
-        o.spec = 0.9f;
+        o.specular = 0.9f;
         o.shine = 60.0f;
       } else {
         o.albedo = Hex(0xA8B0C0);
         o.mirror = 0.75f;
-        o.spec = 1.0f;
+        o.specular = 1.0f;
         o.shine = 80.0f;
         o.glow = Hex(0x40C8FF) * (0.5f * SmoothStep(0.9f, 1.0f, d));
       }
@@ -319,7 +319,7 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
       f32 n2 = FractalNoise(x * 0.03f, y * 0.03f, 613u, 3);
       f32 burn = SmoothStep(0.62f, 0.8f, FractalNoise(x * 0.012f, y * 0.012f, 614u, 3));
       o.albedo = Mix(Hex(0x30343E), Hex(0x4A505E), n2) * (1.0f - 0.35f * grid) * (1.0f - 0.6f * burn);
-      o.spec = 0.8f;
+      o.specular = 0.8f;
       o.shine = 40.0f;
       o.mirror = 0.18f;
       f32 edge = shape != nullptr ? SmoothStep(5.0f, 0.0f, -ShapeDistance(*shape, x, y)) : 0.0f;
@@ -329,12 +329,12 @@ Surface MaterialSurface(u8 mat, const TableShape* shape, f32 x, f32 y, f32 z, Ve
     case MatChrome:
       o.albedo = Hex(0xC0C8D4);
       o.mirror = 0.85f;
-      o.spec = 1.2f;
+      o.specular = 1.2f;
       o.shine = 90.0f;
       break;
     case MatKicker:
       o.albedo = Hex(0xE8E4DA);
-      o.spec = 0.4f;
+      o.specular = 0.4f;
       o.shine = 16.0f;
       o.glow = Hex(0xFF4010) * 0.15f;
       break;
@@ -391,7 +391,7 @@ Colour Shade(const TableScene& s, const SceneState& st, const PoseSet& poses, f3
   } else {
     m.albedo = s.floorColour.Sample(x, y);
     m.glow = s.floorGlow.Sample(x, y);
-    m.spec = 0.35f;
+    m.specular = 0.35f;
     m.shine = 24.0f;
     m.mirror = 0.05f;
   }
@@ -456,12 +456,12 @@ Colour Shade(const TableScene& s, const SceneState& st, const PoseSet& poses, f3
   TableToView(x, y, z, ev);
   Vec v = Normalize({s.camera.eye[0] - ev[0], s.camera.eye[1] - ev[1], s.camera.eye[2] - ev[2]});
   Vec hv = Normalize({KeyLight.x + v.x, KeyLight.y + v.y, KeyLight.z + v.z});
-  f32 spec = m.spec * std::pow(std::max(0.0f, Dot(n, hv)), m.shine);
+  f32 specular = m.specular * std::pow(std::max(0.0f, Dot(n, hv)), m.shine);
   f32 nv = Dot(n, v);
   Vec refl{2.0f * nv * n.x - v.x, 2.0f * nv * n.y - v.y, 2.0f * nv * n.z - v.z};
   Colour lit = m.albedo * (0.28f + 0.95f * diff * shade) * (0.55f + 0.45f * shade);
   lit = Mix(lit, Environment(refl) * (0.4f + 0.6f * shade), m.mirror);
-  lit = lit + Colour{1.0f, 0.97f, 0.9f} * (spec * shade);
+  lit = lit + Colour{1.0f, 0.97f, 0.9f} * (specular * shade);
   // Table lighting falls off a little toward the far end and the sides.
   f32 fall = 0.78f + 0.22f * SmoothStep(0.0f, 1200.0f, y) - 0.12f * SmoothStep(300.0f, 520.0f, std::fabs(x - 512.0f));
   return lit * fall + m.glow;
