@@ -38,8 +38,6 @@ class GameFolder {
   // Writes OSTREVA2.DAT with the palette, the shell's pictures and the minimal table
   // (TableFixture.h) into folder (default: this one), leaving out the names in leaveOut.
   bool WriteArchive(const std::string& folder = "", const std::vector<std::string>& leaveOut = {}) const;
-  // Puts the minimal table beside an archive as loose files, for what the archive lacks.
-  bool SupplyTableFiles() const;
   std::string File(const char* name) const { return path_ + "/" + name; }
 
  private:

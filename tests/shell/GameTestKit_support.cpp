@@ -154,8 +154,6 @@ bool GameFolder::WriteArchive(const std::string& folder, const std::vector<std::
   return WriteArchiveFile(where.c_str(), entries.data(), static_cast<u32>(entries.size())) != 0;
 }
 
-bool GameFolder::SupplyTableFiles() const { return WriteLooseTableFiles(path_); }
-
 namespace {
 LoopRun* WatchedRun;
 void WatchMessage(const platform::Message* message) {
