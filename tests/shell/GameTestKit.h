@@ -26,8 +26,12 @@ inline constexpr i32 PromptHeight = 20;
 PictureColour FramePixel(i32 x, i32 y);
 bool IsNear(PictureColour a, PictureColour b, i32 tolerance = 12);
 
+// The rate the null display presents at in the game-level tests.
+inline constexpr u32 GameFrameRateHz = 60;
+
 // A new empty folder, made the working directory; removed again (and the old working
-// directory restored) on destruction. Also resets the null machine and the shell.
+// directory restored) on destruction. Also resets the null machine (presenting at
+// GameFrameRateHz) and the shell.
 class GameFolder {
  public:
   GameFolder();

@@ -99,6 +99,8 @@ GameFolder::GameFolder() {
   unsetenv("OV2_INSTALL_PATH");
   UnmountEverything();
   platform::null::Install();
+  // Frames come at a display's 60 Hz, as for a player, not one a loop turn.
+  platform::null::SetPresentPacingHz(GameFrameRateHz);
   ResetShellState();
   AttractMode = 0;
   GameEnded = 0;

@@ -63,8 +63,6 @@ class MenuScripts : public ::testing::Test {
     NewGames = StageStarts = 0;
     GameCommandWatch = Watch;
     GameFlowWatch = WatchFlow;
-    // Frames come at a display's 60 Hz, not as fast as the loop turns.
-    platform::null::SetPresentPacingHz(60);
   }
   void TearDown() override {
     GameCommandWatch = nullptr;
