@@ -1,7 +1,7 @@
 // The generated sound files: the names the sound table loads, in the spread of encodings
-// that runs the whole decoder, nothing but audio frames, the same bytes every time; and the
-// build's data set loaded through the whole table, every slot decoded into its own buffer
-// and heard in full.
+// that runs the whole decoder, nothing but audio frames, the same bytes as the build's run
+// of the generator; and the build's data set loaded through the whole table, every slot
+// decoded into its own buffer and heard in full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,14 +64,33 @@ bool Contains(const std::vector<u8>& s, const char* text, size_t from, size_t to
   return false;
 }
 
-const std::vector<SoundAsset>& Assets() {
-  static const std::vector<SoundAsset> assets = MakeSoundAssets();
-  return assets;
+std::string DataSetArchive() { return std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT"; }
+
+// The sound files as the build's data set holds them, in the order of SoundFiles; a file the
+// archive lacks is left empty.
+std::vector<SoundAsset> StoredSoundFiles() {
+  std::vector<SoundAsset> files;
+  const std::string archive = DataSetArchive();
+  if (MountArchive(archive.c_str()) != 1) return files;
+  for (const SoundFileSpec& spec : SoundFiles) {
+    SoundAsset file{spec.name, {}};
+    GameFile f{};
+    if (OpenGameFile(spec.name, "rb", &f) == 1) {
+      if (f.archiveSlot >= 0) {
+        file.bytes.resize(GetGameFileSize(&f));
+        file.bytes.resize(ReadGameFile(file.bytes.data(), 1, file.bytes.size(), &f));
+      }
+      CloseGameFile(&f);
+    }
+    files.push_back(std::move(file));
+  }
+  UnmountArchive(archive.c_str());
+  return files;
 }
 
-TEST(SoundSet, TheTablesFilesInASpreadOfPlainStreamsMadeTheSameEveryTime) {
-  const std::vector<SoundAsset>& assets = Assets();
-  ASSERT_EQ(assets.size(), SoundFileCount);
+TEST(SoundSet, TheTablesFilesAreInASpreadOfPlainStreams) {
+  const std::vector<SoundAsset> assets = StoredSoundFiles();
+  ASSERT_EQ(assets.size(), SoundFileCount) << "no data set at " << DataSetArchive();
   std::set<std::string> tableNames, madeNames;
   for (const SoundTableRow& row : SoundEffectTable)
     if (row.file[0] != '\0') tableNames.insert(row.file);
@@ -144,18 +163,26 @@ TEST(SoundSet, TheTablesFilesInASpreadOfPlainStreamsMadeTheSameEveryTime) {
   EXPECT_EQ(modes, (std::set<u32>{0, 1, 2, 3}));
   EXPECT_EQ(crcs, (std::set<u32>{0, 1}));
   EXPECT_EQ(allocTables, (std::set<u32>{0, 1, 2, 3}));  // all four tables of the higher rates
+}
 
-  // A second run gives the same bytes.
-  const std::vector<SoundAsset> again = MakeSoundAssets();
-  ASSERT_EQ(again.size(), assets.size());
-  for (u32 i = 0; i < assets.size(); ++i) EXPECT_TRUE(again[i].bytes == assets[i].bytes) << assets[i].name;
+// A run of the sound generator here makes every file with the very bytes of the build's run.
+TEST(SoundSet, EveryRunMakesTheSameBytes) {
+  const std::vector<SoundAsset> stored = StoredSoundFiles();
+  ASSERT_EQ(stored.size(), SoundFileCount) << "no data set at " << DataSetArchive();
+  const std::vector<SoundAsset> made = MakeSoundAssets();
+  ASSERT_EQ(made.size(), SoundFileCount);
+  for (u32 i = 0; i < SoundFileCount; ++i) {
+    EXPECT_EQ(made[i].name, stored[i].name);
+    EXPECT_FALSE(made[i].bytes.empty()) << made[i].name;
+    EXPECT_TRUE(made[i].bytes == stored[i].bytes) << made[i].name;
+  }
 }
 
 // The build's data set, as the game mounts it.
 class SoundSetLoaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    archive = std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT";
+    archive = DataSetArchive();
     ASSERT_EQ(MountArchive(archive.c_str()), 1) << archive;
     platform::null::Install();
     ASSERT_EQ(InitSound(), 1);
