@@ -221,7 +221,7 @@ f64 Rms(const i16* samples, size_t count) {
   return count ? std::sqrt(sum / static_cast<f64>(count)) : 0.0;
 }
 
-TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
+TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlot) {
   ASSERT_EQ(LoadSoundEffects(), 1);
   EXPECT_EQ(Make3DBuffers, 1u);
   u32 filled = 0;
@@ -246,17 +246,6 @@ TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
       EXPECT_LE(seconds, 8.0);
     }
     ++filled;
-
-    // Alone, at full volume: heard, and for exactly its length at the mixing rate.
-    StopAllSounds();
-    ASSERT_EQ(PlaySoundPanned(row.slot, 0, 0, 0, 0), 1);
-    const u32 frames = s.byteSize / (s.stereo ? 4 : 2);
-    const u32 mixed = static_cast<u32>(std::ceil(static_cast<f64>(frames) * platform::MixRate / s.sampleRate));
-    const std::vector<i16> out = Render(mixed - 2);
-    EXPECT_GT(Rms(out.data(), out.size()), 300.0);
-    EXPECT_EQ(IsSoundPlaying(row.slot), 1);
-    Render(4);
-    EXPECT_EQ(IsSoundPlaying(row.slot), 0);
   }
   EXPECT_EQ(filled, 50u);
   EXPECT_EQ(SoundSlots[11].buffer, 0u);
@@ -277,6 +266,42 @@ TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
     EXPECT_LE(worst, 2);
   }
 }
+
+// Every row played alone, at full volume: heard, and for exactly its length at the mixing
+// rate. Mixing every sound in full is long, so the rows are dealt, longest first, into
+// HeardShards cases.
+constexpr u32 HeardShards = 4;
+class SoundSetHeard : public SoundSetLoaded, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(SoundSetHeard, EveryRowIsHeardInFull) {
+  ASSERT_EQ(LoadSoundEffects(), 1);
+  std::vector<const SoundTableRow*> rows;
+  for (const SoundTableRow& row : SoundEffectTable) {
+    if (row.file[0] != '\0' && SoundSlots[row.slot].buffer != 0) rows.push_back(&row);
+  }
+  ASSERT_EQ(rows.size(), 50u);
+  std::stable_sort(rows.begin(), rows.end(), [](const SoundTableRow* a, const SoundTableRow* b) {
+    return SoundSlots[a->slot].byteSize > SoundSlots[b->slot].byteSize;
+  });
+  u32 heard = 0;
+  for (size_t k = GetParam(); k < rows.size(); k += HeardShards) {
+    const SoundTableRow& row = *rows[k];
+    SCOPED_TRACE(row.file);
+    const SoundSlot& s = SoundSlots[row.slot];
+    StopAllSounds();
+    ASSERT_EQ(PlaySoundPanned(row.slot, 0, 0, 0, 0), 1);
+    const u32 frames = s.byteSize / (s.stereo ? 4 : 2);
+    const u32 mixed = static_cast<u32>(std::ceil(static_cast<f64>(frames) * platform::MixRate / s.sampleRate));
+    const std::vector<i16> out = Render(mixed - 2);
+    EXPECT_GT(Rms(out.data(), out.size()), 300.0);
+    EXPECT_EQ(IsSoundPlaying(row.slot), 1);
+    Render(4);
+    EXPECT_EQ(IsSoundPlaying(row.slot), 0);
+    ++heard;
+  }
+  EXPECT_GE(heard, static_cast<u32>(rows.size() / HeardShards));
+}
+INSTANTIATE_TEST_SUITE_P(Shards, SoundSetHeard, ::testing::Range(0u, HeardShards));
 
 TEST_F(SoundSetLoaded, TheGreetingPlaysCentredAndTheWindLoopsWithoutAClick) {
   ASSERT_EQ(LoadSoundEffects(), 1);
