@@ -206,7 +206,7 @@ KillResult Inspect(const Lane& lane, const std::vector<u8>& oldFile) {
     r.fault = text;
     return r;
   }
-  // A new game saved before its first level was won holds no score yet: the game refuses that
+  // A game left before its first level was won holds no score yet: the game refuses that
   // saved game by its own rule, but only after its tag, version and CRC were right.
   if (report.Checkpoint != SaveCheckpointAccepted && report.Checkpoint != SaveCheckpointOutOfRange) {
     std::snprintf(text, sizeof text, "the saved game is refused (%s)", SaveCheckpointResultName(report.Checkpoint));
