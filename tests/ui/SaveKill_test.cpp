@@ -37,12 +37,17 @@ namespace {
 #endif
 
 #ifdef OV2_SAVE_KILL_SANITIZED
-constexpr int Kills = 16;  // each start of the program is several times slower
+constexpr int Kills = 8;  // each start of the program is many times slower
 #else
 constexpr int Kills = 100;
 #endif
-constexpr int Lanes = 8;             // programs running at once, each in its own folder
-constexpr int KillWindowMs = 400;    // a kill comes this long at most after the start-up
+constexpr int Lanes = 8;  // programs running at once, each in its own folder
+// One kill in five comes at most EarlyKillMs after the start-up (mostly before the first
+// save); the others at most LateKillMs after the game's first save, however long the
+// machine takes to get there.
+constexpr int EarlyKillPercent = 20;
+constexpr int EarlyKillMs = 150;
+constexpr int LateKillMs = 300;
 constexpr int StartTimeoutMs = 120000;
 constexpr const char* SlowSaveMs = "8";  // each step of a save waits this long, as on a slow disk
 
@@ -114,7 +119,9 @@ struct Lane {
   bool started = false;
   int kill = -1;  // which kill this run is
   Clock::time_point startBy;
+  bool killTimed = false;  // killAt is set
   Clock::time_point killAt;
+  FileStamp fileBefore{};
   FileStamp tempBefore{};
   std::string File() const { return folder.File("QMPB_OV2.DAT"); }
   std::string Temp() const { return File() + ".tmp"; }
@@ -149,6 +156,7 @@ bool Launch(Lane* lane, const std::string& script) {
   lane->output = pipeFds[0];
   lane->seen.clear();
   lane->started = false;
+  lane->killTimed = false;
   lane->startBy = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
   return true;
 }
@@ -226,6 +234,13 @@ KillResult Inspect(const Lane& lane, const std::vector<u8>& oldFile) {
   return r;
 }
 
+// When kill k comes: early (after the start-up) or late (after the first save), and how long
+// after that.
+struct KillPlan {
+  bool early;
+  int delayMs;
+};
+
 u64 ChosenSeed() {
   if (const char* text = std::getenv("OV2_SAVE_KILL_SEED")) return std::strtoull(text, nullptr, 10);
   return std::random_device{}();
@@ -242,7 +257,11 @@ TEST(SaveKill, EveryKillLeavesTheOldFileOrAWholeNewOne) {
   std::printf("save kill: seed %llu (set OV2_SAVE_KILL_SEED to repeat the kill moments)\n",
               static_cast<unsigned long long>(seed));
   std::mt19937_64 random(seed);
-  std::uniform_int_distribution<int> delayMs(0, KillWindowMs);
+  std::vector<KillPlan> plans;
+  for (int k = 0; k < Kills; ++k) {
+    const bool early = std::uniform_int_distribution<int>(0, 99)(random) < EarlyKillPercent;
+    plans.push_back({early, std::uniform_int_distribution<int>(0, early ? EarlyKillMs : LateKillMs)(random)});
+  }
 
   TempFolder shared;
   const std::string script = shared.File("play.txt");
@@ -264,13 +283,15 @@ TEST(SaveKill, EveryKillLeavesTheOldFileOrAWholeNewOne) {
       // Each run starts from the old file; a temporary file an earlier kill left stays, as it
       // would on the player's disk.
       ASSERT_TRUE(WriteFileBytes(lane.File(), oldFile));
+      lane.fileBefore = StampOf(lane.File());
       lane.tempBefore = StampOf(lane.Temp());
       overLeftover += lane.tempBefore.exists ? 1 : 0;
       lane.kill = launched++;
       ASSERT_TRUE(Launch(&lane, script)) << "cannot start ov2tool";
     }
 
-    // Wait for output or the next kill moment.
+    // Wait for output or the next kill moment; a run waiting for its first save is looked at
+    // every 2 ms.
     std::vector<pollfd> fds;
     std::vector<Lane*> owners;
     Clock::time_point next = Clock::now() + std::chrono::milliseconds(100);
@@ -278,7 +299,8 @@ TEST(SaveKill, EveryKillLeavesTheOldFileOrAWholeNewOne) {
       if (lane.pid <= 0) continue;
       fds.push_back({lane.output, POLLIN, 0});
       owners.push_back(&lane);
-      if (lane.started && lane.killAt < next) next = lane.killAt;
+      const Clock::time_point look = lane.killTimed ? lane.killAt : Clock::now() + std::chrono::milliseconds(2);
+      if (lane.started && look < next) next = look;
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
     ::poll(fds.data(), fds.size(), wait > 0 ? static_cast<int>(wait) : 0);
@@ -292,7 +314,11 @@ TEST(SaveKill, EveryKillLeavesTheOldFileOrAWholeNewOne) {
         lane.seen.append(buffer, static_cast<std::size_t>(n));
         if (lane.seen.find("started\n") != std::string::npos) {
           lane.started = true;
-          lane.killAt = Clock::now() + std::chrono::milliseconds(delayMs(random));
+          const KillPlan& plan = plans[static_cast<std::size_t>(lane.kill)];
+          if (plan.early) {
+            lane.killTimed = true;
+            lane.killAt = Clock::now() + std::chrono::milliseconds(plan.delayMs);
+          }
         }
       }
       ASSERT_NE(n, 0) << "kill " << lane.kill << " (seed " << seed << "): the game ended before it was killed";
@@ -301,7 +327,11 @@ TEST(SaveKill, EveryKillLeavesTheOldFileOrAWholeNewOne) {
     for (Lane& lane : set.lanes) {
       if (lane.pid <= 0) continue;
       ASSERT_TRUE(lane.started || Clock::now() < lane.startBy) << "kill " << lane.kill << ": the game never started";
-      if (!lane.started || Clock::now() < lane.killAt) continue;
+      if (lane.started && !lane.killTimed && !(StampOf(lane.File()) == lane.fileBefore)) {
+        lane.killTimed = true;
+        lane.killAt = Clock::now() + std::chrono::milliseconds(plans[static_cast<std::size_t>(lane.kill)].delayMs);
+      }
+      if (!lane.killTimed || Clock::now() < lane.killAt) continue;
       const int status = KillAndReap(&lane);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
           << "kill " << lane.kill << " (seed " << seed << "): the game had ended by itself";
