@@ -182,6 +182,7 @@ void ResetSpriteInstances() {
 
 i32 InitRenderer() {
   ResetClipRect();
+  FreeScreenFrames();
   if (!AllocShadeTables()) return 0;
   ReleaseScreenBuffers();
   const i32 w = static_cast<i32>(Screen.width);
@@ -201,6 +202,7 @@ i32 InitRenderer() {
 
 void ShutdownRenderer() {
   ReleaseScreenBuffers();
+  FreeScreenFrames();
   FreeShadeTables();
 }
 
