@@ -288,14 +288,14 @@ void IndexedRowTable(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, S
 
 template <bool DepthTest, typename Row>
 void IndexedRows(const BlitSpan& s, const u8* pixels, u32 srcWidth, u8* target, u32 bpp, const u16* map, Row row) {
-  for (i32 r = 0; r < s.height; ++r) {
-    const u8* src = pixels + static_cast<std::size_t>(s.srcY + r) * srcWidth + s.srcX;
-    u8* dst = target + static_cast<std::size_t>(s.y + r) * Screen.pitch + static_cast<std::size_t>(s.x) * bpp;
-    const u16* m = DepthTest ? map + static_cast<std::size_t>(s.y + r) * Screen.width + s.x : nullptr;
-    // The screen rows lie far apart: ask for a later one early.
-    const u8* ahead = dst + 4 * static_cast<std::size_t>(Screen.pitch);
-    for (u32 b = 0; b < static_cast<u32>(s.width) * bpp; b += 64) __builtin_prefetch(ahead + b, 1);
+  const std::size_t pitch = Screen.pitch;
+  const std::size_t mapWidth = Screen.width;
+  const u8* src = pixels + static_cast<std::size_t>(s.srcY) * srcWidth + s.srcX;
+  u8* dst = target + static_cast<std::size_t>(s.y) * pitch + static_cast<std::size_t>(s.x) * bpp;
+  const u16* m = DepthTest ? map + static_cast<std::size_t>(s.y) * mapWidth + s.x : nullptr;
+  for (i32 r = 0; r < s.height; ++r, src += srcWidth, dst += pitch) {
     row(src, dst, m);
+    if (DepthTest) m += mapWidth;
   }
 }
 
@@ -531,13 +531,9 @@ void ScreenFrameRow(const u8* src, u8* indices, u8* colours, u8* dst, const u16*
         _mm_storeu_si128(at + q, KeepLanes(k[q], _mm_loadu_si128(at + q), _mm_loadu_si128(from + q)));
       }
     } else {
-      // Runs of drawn pixels copied whole.
-      u32 draw = ~kept & 0xFFFF;
-      while (draw != 0) {
-        const i32 first = std::countr_zero(draw);
-        const i32 length = std::countr_one(draw >> first);
-        std::memcpy(d + first * B, c + first * B, static_cast<std::size_t>(length) * B);
-        draw &= ~(((1u << length) - 1) << first);
+      for (u32 draw = ~kept & 0xFFFF; draw != 0; draw &= draw - 1) {
+        const i32 k = std::countr_zero(draw);
+        std::memcpy(d + k * B, c + k * B, B);
       }
     }
   }
