@@ -366,12 +366,12 @@ TEST_P(EveryMode, ChangesInPlaceShowInTheNextFrame) {
   const u8 key = mode == PixelMode8 ? 3 : 0;
   Rng rng{mode + 77u};
   auto makeAll = [&] {
+    for (i32 i = 0; i < 2; ++i) FreeSprite(&SpriteObjects[i]);
     MakeSprite(&SpriteObjects[0], {RandomFrame(rng, 37, 9, key), RandomFrame(rng, 21, 5, key)});
     MakeSprite(&SpriteObjects[1], {RandomFrame(rng, 33, 6, key), RandomFrame(rng, 33, 6, key)});
     ASSERT_EQ(RepackFrames(&SpriteObjects[1], 1), 1);
     for (i32 i = 0; i < 2; ++i) ASSERT_EQ(BuildHiColourPalette(&SpriteObjects[i].screenColours, SpriteObjects[i].palette), 1);
   };
-  makeAll();
   u16 tint16[256];
   u32 tint32[256];
   for (u32 i = 0; i < 256; ++i) {
@@ -379,13 +379,17 @@ TEST_P(EveryMode, ChangesInPlaceShowInTheNextFrame) {
     tint32[i] = 0x00030507u * i;
   }
   const void* tint = Screen.bytesPerPixel == 2 ? static_cast<const void*>(tint16) : static_cast<const void*>(tint32);
-  const i32 instances[] = {250, 251, 252, 253};
-  for (i32 k = 0; k < 4; ++k) {
-    SpriteInstance& s = SpriteInstances[instances[k]];
-    SetInstanceSprite(&SpriteObjects[k / 2], &s);
-    SetInstancePosition(&s, 3 + 7 * k, 4 + 9 * k, 10 + k);
-    if (k % 2 == 1) s.colourTable = tint;
-  }
+  // Sprites made (again) in slots 0 and 1, two instances of each, one of them tinted.
+  auto loadAndPlace = [&] {
+    makeAll();
+    for (i32 k = 0; k < 4; ++k) {
+      SpriteInstance& s = SpriteInstances[250 + k];
+      SetInstanceSprite(&SpriteObjects[k / 2], &s);
+      SetInstancePosition(&s, 3 + 7 * k, 4 + 9 * k, 10 + k);
+      s.colourTable = k % 2 == 1 ? tint : nullptr;
+    }
+  };
+  loadAndPlace();
   struct Change {
     const char* what;
     std::function<void()> apply;
@@ -413,8 +417,12 @@ TEST_P(EveryMode, ChangesInPlaceShowInTheNextFrame) {
            tint32[i] = 0x00FFFFFFu - tint32[i];
          }
        }},
-      {"another frame", [&] { SetInstanceFrame(&SpriteInstances[252], 1); }},
-      {"sprites loaded again", [&] { makeAll(); }},
+      {"other frames, raw and packed",
+       [&] {
+         SetInstanceFrame(&SpriteInstances[250], 1);
+         SetInstanceFrame(&SpriteInstances[252], 1);
+       }},
+      {"sprites loaded again", [&] { loadAndPlace(); }},
   };
   for (const Change& change : changes) {
     change.apply();
