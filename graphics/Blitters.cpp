@@ -84,6 +84,13 @@ inline bool DepthPasses8(const u16* map, i16 depth) {
 #endif
 }
 
+#if OV2_BLIT_SSE2
+// The old value in the lanes set in `kept`, the new one elsewhere.
+inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
+  return _mm_or_si128(_mm_and_si128(kept, oldValue), _mm_andnot_si128(kept, newValue));
+}
+#endif
+
 // One row of 8-bit indices onto an 8-bit screen: the key (and, with the depth test, a
 // nearer table surface) keeps the screen pixel. Sixteen pixels at a time where the machine
 // allows, written whole when none is kept.
@@ -101,15 +108,9 @@ void IndexedRow8(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, u8 ke
       const __m128i m1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 8));
       keep = _mm_or_si128(keep, _mm_packs_epi16(_mm_cmpgt_epi16(m0, depths), _mm_cmpgt_epi16(m1, depths)));
     }
-    const i32 kept = _mm_movemask_epi8(keep);
-    if (kept == 0xFFFF) continue;
+    // No branch on the mix of kept and drawn pixels: sprite edges make it unforeseeable.
     __m128i* d = reinterpret_cast<__m128i*>(dst + i);
-    if (kept == 0) {
-      _mm_storeu_si128(d, s);
-    } else {
-      const __m128i old = _mm_loadu_si128(d);
-      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, s)));
-    }
+    _mm_storeu_si128(d, KeepLanes(keep, _mm_loadu_si128(d), s));
   }
 #endif
   const u64 keyWord = 0x0101010101010101ull * key;
@@ -137,12 +138,6 @@ inline void LookUp8(const Colour* table, u64 p, Colour* out) {
   for (i32 k = 0; k < 8; ++k) out[k] = table[(p >> (8 * k)) & 255];
 }
 
-#if OV2_BLIT_SSE2
-// The old value in the lanes set in `kept`, the new one elsewhere.
-inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
-  return _mm_or_si128(_mm_and_si128(kept, oldValue), _mm_andnot_si128(kept, newValue));
-}
-#endif
 
 // Eight pixels of whole colours, each drawn where its bit of `draw` is set: no branch per
 // pixel.
