@@ -1,4 +1,4 @@
-// ov2tool table play, run as a program on the generated data set for a minute of game time:
+// ov2tool table play, run as a program on the generated data set for under a minute of game time:
 // the demonstration game passes with its figures on the last line, the per-level lines and
 // the list of what was not seen; a short autoplay starts missions one after another, quits
 // them to the menu with the save read back, and fails because a minute cannot show every
@@ -71,7 +71,8 @@ const std::string* LineStarting(const ToolRun& run, const std::string& prefix) {
 }
 
 TEST(TablePlayTool, TheDemonstrationPassesWithItsFiguresAndWhatItSaw) {
-  const ToolRun run = RunTool(kArchive + " --attract --minutes 1 --seed 1");
+  // The demonstration starts after ten idle seconds in the menu.
+  const ToolRun run = RunTool(kArchive + " --attract --minutes 0.4 --seed 1");
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.status, 0) << run.lines.back();
   const auto last = Fields(run.lines.back());
@@ -94,8 +95,8 @@ TEST(TablePlayTool, TheDemonstrationPassesWithItsFiguresAndWhatItSaw) {
   ASSERT_NE(level, nullptr);
   const auto figures = Fields(*level);
   EXPECT_EQ(Number(figures, "plays"), 1);
-  EXPECT_GT(std::stod(figures.at("mean_play_s")), 20.0);
-  EXPECT_LE(std::stod(figures.at("mean_play_s")), 60.0);
+  EXPECT_GT(std::stod(figures.at("mean_play_s")), 5.0);
+  EXPECT_LE(std::stod(figures.at("mean_play_s")), 24.0);
   EXPECT_EQ(Number(figures, "drains"), Number(last, "drains"));
 
   const std::string* live = LineStarting(run, "live ");
@@ -109,9 +110,9 @@ TEST(TablePlayTool, TheDemonstrationPassesWithItsFiguresAndWhatItSaw) {
 }
 
 TEST(TablePlayTool, AShortAutoplayMovesThroughTheMissionsAndFailsItsCoverage) {
-  const ToolRun run = RunTool(kArchive + " --autoplay --minutes 1 --seed 1");
+  const ToolRun run = RunTool(kArchive + " --autoplay --minutes 0.5 --seed 1");
   ASSERT_FALSE(run.lines.empty());
-  // A minute cannot start all 18 missions and skills, nor show every boss.
+  // Half a minute cannot start all 18 missions and skills, nor show every boss.
   EXPECT_EQ(run.status, 1);
   const auto last = Fields(run.lines.back());
   EXPECT_EQ(Number(last, "frames_while_loading"), 0);
@@ -135,7 +136,8 @@ TEST(TablePlayTool, AShortAutoplayMovesThroughTheMissionsAndFailsItsCoverage) {
 TEST(TablePlayTool, RefusesWhatItDoesNotKnow) {
   for (const std::string args : {kArchive + " --attract --minutes 1 --seed 1 --level-seconds 5",
                                  kArchive + " --attract --autoplay --minutes 1 --seed 1", kArchive + " --minutes 1 --seed 1",
-                                 kArchive + " --attract --minutes 0 --seed 1", std::string("no-such-archive --attract --minutes 1 --seed 1")}) {
+                                 kArchive + " --attract --minutes 0 --seed 1", kArchive + " --attract --minutes -1 --seed 1",
+                                 kArchive + " --attract --minutes 1x --seed 1", std::string("no-such-archive --attract --minutes 1 --seed 1")}) {
     const ToolRun run = RunTool(args);
     EXPECT_NE(run.status, 0) << args;
     EXPECT_TRUE(run.lines.empty()) << args;

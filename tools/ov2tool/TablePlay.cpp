@@ -1,6 +1,6 @@
 // ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay): the game's own
 // start-up and message loop on the null back end with the manual clock, over the data
-// archive, for M minutes of game time.
+// archive, for M minutes of game time (fractions allowed).
 //
 // --attract leaves the menu idle so that the computer's demonstration games run one after
 // another. --autoplay plays real games through the select-game screen's start (command 150)
@@ -442,6 +442,17 @@ bool ParseCount(const char* text, unsigned long max, unsigned long* out) {
   return true;
 }
 
+// Minutes of game time: a number above 0 and at most a day, fractions allowed.
+bool ParseMinutes(const char* text, f64* out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  const f64 v = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !(v > 0.0) || v > 24.0 * 60.0) return false;
+  *out = v;
+  return true;
+}
+
 // A scratch run folder: the archive under the game's name and the save file, both removed
 // at the end.
 class RunFolder {
@@ -541,7 +552,7 @@ void PrintUnseen() {
 int RunTablePlay(int argc, char** argv) {
   if (argc < 3) return ToolFail("usage: %s", kUsage);
   const char* archive = argv[2];
-  unsigned long minutes = 0;
+  f64 minutes = 0.0;
   unsigned long seed = 0;
   bool haveMinutes = false;
   bool haveSeed = false;
@@ -549,7 +560,7 @@ int RunTablePlay(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--minutes" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 24 * 60, &minutes) || minutes == 0) return ToolFail("table play: bad --minutes");
+      if (!ParseMinutes(argv[++i], &minutes)) return ToolFail("table play: bad --minutes");
       haveMinutes = true;
     } else if (a == "--seed" && i + 1 < argc) {
       if (!ParseCount(argv[++i], 0xFFFFFFFFul, &seed)) return ToolFail("table play: bad --seed");
@@ -606,7 +617,7 @@ int RunTablePlay(int argc, char** argv) {
   GameFlowWatch = WatchFlow;
   PlayFrameWatch = WatchPlayFrame;
   EnemyEventHook = WatchEnemies;
-  const f64 untilMs = static_cast<f64>(minutes) * 60000.0;
+  const f64 untilMs = minutes * 60000.0;
   i32 exitCode = 0;
   bool quit = false;
   while (platform::null::TimeMs() < untilMs) {
