@@ -1,4 +1,4 @@
-// The look of the dialogs: a dark translucent glass panel with a light rim, the title in
+// The look of the dialogs: a dark glass panel with a light rim, the title in
 // a darker band, controls in the game's steel blue with cyan for the focus and amber for
 // the default button and checked marks, and anti-aliased DejaVu lettering.
 #include <cstring>
@@ -9,7 +9,7 @@ namespace platform::dialog {
 namespace {
 
 constexpr u32 PanelColour = 0x0E1626;
-constexpr u32 PanelAlpha = 218;  // of 255: the frame shows a little through
+constexpr u32 PanelAlpha = 246;  // of 255: a hint of the frame behind, never enough to read its menus
 constexpr u32 TitleColour = 0x1A2842;
 constexpr u32 RimLight = 0xC4D2E8;
 constexpr u32 RimDark = 0x34425C;

@@ -3,7 +3,7 @@
 namespace {
 
 const platform::StringTableEntry Strings[] = {
-    {WindowTitleString, "Ostrevan 2 Pinball"},
+    {WindowTitleString, "Quillmorn Pinball: Ostrevan 2"},
     {110, "Version 1.00"},
     {DefaultPlayerName1String, "Player 1"},
     {DefaultPlayerName2String, "Player 2"},

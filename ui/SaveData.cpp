@@ -27,6 +27,7 @@ u32 CheckpointGamePlayed;
 u8 SaveFileHead[SaveFileHeadSize];
 SaveLoadReport LastSaveLoad = {SaveHeadNoFile, -1, SaveCheckpointNotRead};
 
+SaveWriteWatchFn SaveWriteWatch = nullptr;
 SaveDataTimeFn SaveDataTimeSource = StandardSaveDataTime;
 SaveDataRandomFn SaveDataRandomSource = PickRandomInt;
 
@@ -111,23 +112,40 @@ u32 FallBackToDefaults(u32 why, i32 badRow) {
   return 0;
 }
 
-// Writes size bytes to path so that the file is either the old one or the whole new one,
-// whatever happens on the way: a temporary file in the same folder, synced, then renamed.
-u32 WriteFileWhole(const char* path, const u8* data, u64 size) {
+void WatchSaveWrite(u64 bytesWritten) {
+  if (SaveWriteWatch != nullptr) SaveWriteWatch(bytesWritten);
+}
+
+// 1 when all size bytes reached the file.
+u32 WriteAll(int fd, const u8* data, u64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    data += n;
+    size -= static_cast<u64>(n);
+  }
+  return 1;
+}
+
+// Writes the parts of a file (part i ends at partEnds[i]; the last end is its size) to path
+// so that the file is either the old one or the whole new one, whatever happens on the way:
+// a temporary file in the same folder, synced, then renamed.
+u32 WriteFileWhole(const char* path, const u8* data, const u64* partEnds, u32 parts) {
   char temp[SavePathCapacity + 8];
   if (std::snprintf(temp, sizeof(temp), "%s%s", path, TempSuffix) >= static_cast<int>(sizeof(temp))) return 0;
   const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return 0;
-  FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(temp);
-    return 0;
+  WatchSaveWrite(0);
+  u32 ok = 1;
+  u64 written = 0;
+  for (u32 i = 0; ok != 0 && i < parts; ++i) {
+    ok = WriteAll(fd, data + written, partEnds[i] - written);
+    written = partEnds[i];
+    if (ok != 0) WatchSaveWrite(written);
   }
-  u32 ok = std::fwrite(data, 1, size, file) == size ? 1 : 0;
-  if (ok != 0 && std::fflush(file) != 0) ok = 0;
-  if (ok != 0 && ::fsync(::fileno(file)) != 0) ok = 0;
-  if (std::fclose(file) != 0) ok = 0;
+  if (ok != 0 && ::fsync(fd) != 0) ok = 0;
+  if (::close(fd) != 0) ok = 0;
   if (ok != 0 && std::rename(temp, path) != 0) ok = 0;
   if (ok == 0) {
     ::unlink(temp);
@@ -326,7 +344,9 @@ void BuildSaveDataImage(u8* out) {
 u32 SaveSaveData() {
   u8 image[SaveFileSize];
   BuildSaveDataImage(image);
-  return WriteFileWhole(GetSaveDataPath(), image, sizeof(image));
+  // The head with its tag, then the saved game with its tag.
+  const u64 partEnds[] = {SaveFileCheckpointOffset, SaveFileSize};
+  return WriteFileWhole(GetSaveDataPath(), image, partEnds, 2);
 }
 
 u32 SaveAndReloadSaveData() {

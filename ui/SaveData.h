@@ -185,6 +185,13 @@ void BuildSaveDataImage(u8* out);
 // removed, the old file is unchanged and 0 is returned.
 u32 SaveSaveData();
 
+// A developer hook, null in the game: called while a save writes, once the file being
+// written is open (with 0) and after each of its two parts, the head and the saved game
+// (with the bytes written so far). Tools stretch a save with it as a slow disk would, so that
+// a program killed at a random moment is often killed inside a save.
+using SaveWriteWatchFn = void (*)(u64 bytesWritten);
+extern SaveWriteWatchFn SaveWriteWatch;
+
 // Quitting to the main menu: saves, and when that succeeded reads the file back so that
 // StoredCheckpoint holds the game just left; when it failed, this session's records stay and
 // StoredCheckpoint becomes CurrentCheckpoint if it passes the load's tests (else zero).

@@ -41,7 +41,7 @@ TEST_F(StringTable, TheTextsTheGameShows) {
     const char* text;  // "" when the id has no string
   };
   const Case cases[] = {
-      {100, "Ostrevan 2 Pinball"},
+      {100, "Quillmorn Pinball: Ostrevan 2"},
       {110, "Version 1.00"},
       {300, "Player 1"},
       {301, "Player 2"},

@@ -62,7 +62,7 @@ TEST(GameStart, TheWindowHasTheGameName) {
   GameFolder folder;
   ASSERT_TRUE(folder.WriteArchive());
   ASSERT_EQ(StartGame(), -1);
-  EXPECT_STREQ(platform::null::WindowTitle(), "Ostrevan 2 Pinball");
+  EXPECT_STREQ(platform::null::WindowTitle(), "Quillmorn Pinball: Ostrevan 2");
 }
 
 TEST(GameStart, TheInstallFolderHoldsTheArchiveWhenTheRunFolderDoesNot) {

@@ -191,3 +191,33 @@ TEST_F(SaveFailureTest, KilledSaveLeavesTheOldOrTheNewFile) {
   EXPECT_EQ(SaveSaveData(), 1u);
   EXPECT_FALSE(FileExists(path + ".tmp"));
 }
+
+namespace {
+// What the save file held at each step of a save's write.
+std::string WatchedPath;
+std::vector<u64> WatchedSteps;
+std::vector<std::vector<u8>> WatchedFiles;
+void WatchWrite(u64 bytesWritten) {
+  WatchedSteps.push_back(bytesWritten);
+  WatchedFiles.push_back(ReadFileBytes(WatchedPath));
+}
+}  // namespace
+
+TEST_F(SaveFailureTest, TheFileKeepsItsOldContentsUntilTheNewOneIsWhole) {
+  // A program killed at any step of a save must find the old file at its next start.
+  WatchedPath = path;
+  WatchedSteps.clear();
+  WatchedFiles.clear();
+  SaveWriteWatch = WatchWrite;
+  const u32 saved = SaveSaveData();
+  SaveWriteWatch = nullptr;
+  EXPECT_EQ(saved, 1u);
+  const std::vector<u64> steps = {0, 1872, 2184};
+  EXPECT_EQ(WatchedSteps, steps) << "opened, the head written, the saved game written";
+  for (std::size_t i = 0; i < WatchedFiles.size(); ++i) EXPECT_EQ(WatchedFiles[i], oldFile) << "step " << i;
+  const std::vector<u8> now = ReadFileBytes(path);
+  EXPECT_NE(now, oldFile);
+  ASSERT_EQ(LoadSaveData(), 1u);
+  EXPECT_EQ(StoredCheckpoint.Score, 1002);
+  EXPECT_FALSE(FileExists(path + ".tmp"));
+}

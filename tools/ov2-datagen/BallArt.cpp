@@ -57,12 +57,13 @@ Image PaintBallMap(bool fireball) {
         c = Mix(c, Hex(0xFFD040), SmoothStep(0.45f, 0.8f, heat));
         c = Mix(c, Hex(0xFFFBE0), SmoothStep(0.8f, 1.0f, heat));
       } else {
-        // Reflections of a lit room in polished steel: a bright sky band, a dark horizon,
-        // the warm glow of lamps below, and a few bright lamp spots.
+        // Reflections of a lit room in polished steel: a bright sky band, a grey horizon
+        // (light enough that the ball stays silver on the dark playfield whichever face
+        // it shows), the warm glow of lamps below, and a few bright lamp spots.
         f32 band = 0.5f + 0.5f * std::cos(v * Tau);
         f32 grain = PeriodicFractal(u, v, 8, 903u, 3);
-        Colour sky = Mix(Hex(0x9AA8BC), Hex(0xF4F8FF), band);
-        Colour floor = Mix(Hex(0x2E323C), Hex(0x6E665E), grain);
+        Colour sky = Mix(Hex(0xB4C0D0), Hex(0xF8FAFF), band);
+        Colour floor = Mix(Hex(0x6A707C), Hex(0xA49C92), grain);
         f32 t = SmoothStep(0.25f, 0.55f, 1.0f - band + 0.25f * (grain - 0.5f));
         c = Mix(sky, floor, t);
         f32 swirl = 0.5f + 0.5f * std::sin((u * 2.0f + v) * Tau + grain * 3.0f);

@@ -131,8 +131,8 @@ void PaintBallFrame(f32 radius, Image* img, std::vector<u8>* disc) {
       f32 nz = std::sqrt(1.0f - d2);
       f32 diff = std::max(0.0f, -0.4f * dx - 0.5f * dy + 0.77f * nz);
       f32 specular = std::pow(std::max(0.0f, -0.3f * dx - 0.45f * dy + 0.84f * nz), 24.0f);
-      f32 v = 0.12f + 0.62f * diff + 0.5f * specular;
-      v *= 0.75f + 0.25f * nz;
+      f32 v = 0.2f + 0.72f * diff + 0.5f * specular;
+      v *= 0.78f + 0.22f * nz;
       img->At(x, y) = Colour{v, v, v};
       (*disc)[static_cast<size_t>(y) * BallFrameSize + x] = 1;
     }

@@ -1,10 +1,19 @@
-// ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE]
-//   [--keep-save OUT]:
+// ov2tool game run GAMEDIR --events FILE --until MS [--repeat MS] [--png OUT] [--mode W H BPP]
+//   [--save FILE | --live-save FILE] [--slow-save MS] [--keep-save OUT]:
 // runs the game's own start-up and message loop on the null back end over the data in
 // GAMEDIR, with input from a script on the manual clock, until the clock reaches MS. Prints
-// "command ID LPARAM" for every command that reaches the game window, a "state" line, and
-// as its last line the screen flags as name=value pairs; writes the last frame as PNG and,
-// with --keep-save, the run's save-data file as it was left.
+// "started" once the start-up is done, "command ID LPARAM" for every command that reaches
+// the game window, a "state" line, and as its last line the screen flags as name=value
+// pairs; writes the last frame as PNG and, with --keep-save, the run's save-data file as it
+// was left.
+//
+// The run saves into a scratch copy of --save FILE (or of defaults); with --live-save FILE it
+// reads and writes FILE itself, as the game does its own file (a program killed mid-run
+// leaves that file as the game left it). With --repeat MS the script is played again every
+// MS milliseconds (each line's time offset by the repetition) until the run ends; every line
+// of the script must come before MS. With --slow-save MS every save waits MS milliseconds of
+// real time once its file is open and after each part it writes, as on a slow disk, so that
+// a run killed at a random moment is often killed inside a save.
 //
 // Script lines (times in milliseconds on the game's clock, positions in the mode's pixels):
 //   MS key NAME      the key goes down at MS and up 20 ms later, unless a keyup follows
@@ -17,16 +26,22 @@
 // NAME is a virtual key without its VK_ prefix: RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, SPACE, BACK,
 // HOME, END, DELETE,
 // TAB, PAUSE, F1..F12, a letter or a digit. Empty lines and lines from "#" on are ignored.
+// A line never comes before the command above it has been carried out: when the game takes
+// longer over a command than the script allows (a game starting, a dialog), the lines after
+// it come that much later. A command also waits while the level loader is busy, since the
+// game would drop it. A dialog still open when the next command is due gives up.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PngOut.h"
@@ -38,6 +53,7 @@
 #include "platform/null/NullBackend.h"
 #include "shell/FrameStep.h"
 #include "shell/GameCommands.h"
+#include "shell/LevelLoadThread.h"
 #include "shell/MainWindow.h"
 #include "table/GameFlow.h"
 #include "table/GameState.h"
@@ -48,11 +64,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "ov2tool game run GAMEDIR --events FILE --until MS [--png OUT] [--mode W H BPP] [--save FILE] [--keep-save OUT]   run the game "
+    "ov2tool game run GAMEDIR --events FILE --until MS [--repeat MS] [--png OUT] [--mode W H BPP] [--save FILE | "
+    "--live-save FILE] [--slow-save MS] [--keep-save OUT]   run the game "
     "on the null back end over GAMEDIR with scripted input (lines \"MS key NAME\", \"MS keyup NAME\", \"MS click X "
-    "Y\", \"MS move X Y\", \"MS text WORD\", \"MS command ID [LPARAM]\", \"MS score N\") until the clock reaches MS; "
-    "prints each command, the final state and screen flags, writes the last frame as PNG and with --keep-save OUT the "
-    "save-data file";
+    "Y\", \"MS move X Y\", \"MS text WORD\", \"MS command ID [LPARAM]\", \"MS score N\"), played again every "
+    "--repeat MS, until the clock reaches MS; prints \"started\", each command, the final state and screen flags, "
+    "writes the last frame as PNG and with --keep-save OUT the save-data file; --live-save FILE saves into FILE itself; "
+    "--slow-save MS stretches every save by MS ms (real time) at each step";
 
 constexpr f64 ReleaseAfterMs = 20.0;
 constexpr f64 LongestRunMs = 3600.0 * 1000.0;
@@ -177,11 +195,16 @@ int ReadScript(const char* path, std::vector<ScriptLine>* out) {
   return 1;
 }
 
-int ScheduleScript(const std::vector<ScriptLine>& script) {
+bool IsToolAction(const ScriptLine& s) { return s.kind == "command" || s.kind == "score"; }
+
+// Hands the machine the input lines from line `from` up to the next command or score line,
+// every time offset by offsetMs.
+int ScheduleInput(const std::vector<ScriptLine>& script, std::size_t from, f64 offsetMs) {
   using platform::null::ScriptedEvent;
   std::vector<ScriptedEvent> events;
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    const ScriptLine& s = script[i];
+  for (std::size_t i = from; i < script.size() && !IsToolAction(script[i]); ++i) {
+    ScriptLine s = script[i];
+    s.atMs += offsetMs;
     if (s.kind == "key") {
       events.push_back({s.atMs, platform::null::ScriptKeyDown, static_cast<i32>(s.scanCode), 0});
       // Released by itself unless the script releases it before pressing it again.
@@ -196,8 +219,6 @@ int ScheduleScript(const std::vector<ScriptLine>& script) {
       events.push_back({s.atMs, platform::null::ScriptKeyUp, static_cast<i32>(s.scanCode), 0});
     } else if (s.kind == "text") {
       for (char c : s.text) events.push_back({s.atMs, platform::null::ScriptChar, static_cast<u8>(c), 0});
-    } else if (s.kind == "command" || s.kind == "score") {
-      continue;  // done by the tool between turns of the game's loop
     } else {
       events.push_back({s.atMs, platform::null::ScriptMouseMove, s.x, s.y});
       if (s.kind == "click") {
@@ -214,9 +235,85 @@ int ScheduleScript(const std::vector<ScriptLine>& script) {
   return 1;
 }
 
+// Where the script stands: the repetition being played (a period of 0 plays it once), the
+// next line, how late the script runs behind its own times (the game took longer over a
+// command than the script allowed), and whether the next repetition's first input lines
+// are already with the machine.
+struct ScriptPlayback {
+  f64 endMs;  // the end of the run
+  f64 periodMs;
+  u32 repetition;
+  std::size_t next;
+  f64 lateMs;
+  bool nextStartScheduled;
+};
+
+f64 RepetitionStartMs(const ScriptPlayback& play, u32 repetition) { return play.periodMs * repetition + play.lateMs; }
+
+// When the script's next command or score is due (or the next repetition begins), -1 when
+// the script has nothing more to do.
+f64 NextToolActionMs(const std::vector<ScriptLine>& script, const ScriptPlayback& play) {
+  for (std::size_t i = play.next; i < script.size(); ++i) {
+    if (IsToolAction(script[i])) return script[i].atMs + RepetitionStartMs(play, play.repetition);
+  }
+  return play.periodMs > 0.0 ? RepetitionStartMs(play, play.repetition + 1) : -1.0;
+}
+
+// The game's waits wake for the script's next command (a dialog still open then gives up),
+// or for the end of the run.
+void LimitClockToNextAction(const std::vector<ScriptLine>& script, const ScriptPlayback& play) {
+  const f64 next = NextToolActionMs(script, play);
+  const f64 limit = next >= 0.0 && next < play.endMs ? next : play.endMs;
+  platform::null::SetClockLimitMs(std::max(limit, 1.0));  // 0 would mean no limit
+}
+
+// Carries out the script's commands and scores whose time has come; a line never comes
+// before the one above it has been carried out, so the input after a command (the keys for
+// the dialog it opens) is handed to the machine just before the command, shifted by how late
+// the command is. A command waits while the level loader is busy (the game would drop it).
+// 0 when the machine's script is full.
+int RunToolActions(const std::vector<ScriptLine>& script, ScriptPlayback* play) {
+  while (true) {
+    const f64 now = platform::null::TimeMs();
+    if (play->next == script.size()) {
+      if (play->periodMs <= 0.0) return 1;
+      if (!play->nextStartScheduled) {
+        const f64 start = RepetitionStartMs(*play, play->repetition + 1);
+        if (now > start) play->lateMs += now - start;
+        if (!ScheduleInput(script, 0, RepetitionStartMs(*play, play->repetition + 1))) return 0;
+        play->nextStartScheduled = true;
+      }
+      if (RepetitionStartMs(*play, play->repetition + 1) > now) return 1;
+      ++play->repetition;
+      play->next = 0;
+      play->nextStartScheduled = false;
+    }
+    const ScriptLine& s = script[play->next];
+    if (!IsToolAction(s)) {
+      ++play->next;
+      continue;
+    }
+    const f64 due = s.atMs + RepetitionStartMs(*play, play->repetition);
+    if (due > now || IsLevelLoadBusy()) return 1;
+    play->lateMs += now - due;
+    ++play->next;
+    if (!ScheduleInput(script, play->next, RepetitionStartMs(*play, play->repetition))) return 0;
+    LimitClockToNextAction(script, *play);
+    if (s.kind == "score") {
+      Score = static_cast<u32>(s.x);
+    } else {
+      platform::SendMessage(MainWindow, platform::WM_COMMAND, static_cast<platform::WParam>(s.x), s.y);
+    }
+  }
+}
+
 void PrintCommand(platform::WParam wParam, platform::LParam lParam) {
   std::printf("command %u %ld\n", platform::LowWord(wParam), static_cast<long>(lParam));
 }
+
+// --slow-save: each step of a save's write waits this long in real time.
+long SlowSaveMs = 0;
+void StretchSaveWrite(u64) { std::this_thread::sleep_for(std::chrono::milliseconds(SlowSaveMs)); }
 
 // The game flow's starts and ends during the run.
 u32 FlowCounts[FlowEventKinds];
@@ -266,11 +363,16 @@ bool ModeSettings(const char* w, const char* h, const char* bpp, i32* resolution
   return *resolution >= 0 && *depth >= 0;
 }
 
-// A scratch save-data file for the run (the player's own file is never written): a copy of
-// the given one, or defaults, with the display mode asked for.
+// The run's save-data file: a scratch copy of the given one, or defaults (so the player's own
+// file is never written), or a live file the run uses itself; with the display mode asked for.
 class ScratchSave {
  public:
-  ScratchSave() {
+  // With live, the run saves into that file itself instead of a scratch copy.
+  explicit ScratchSave(const char* live) {
+    if (live != nullptr) {
+      live_ = live;
+      return;
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "ov2-game-save-XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd >= 0) {
@@ -284,6 +386,10 @@ class ScratchSave {
   ScratchSave(const ScratchSave&) = delete;
   ScratchSave& operator=(const ScratchSave&) = delete;
   bool Prepare(const char* from, bool setMode, i32 resolution, i32 depth) {
+    if (!live_.empty()) {
+      if (!SetSaveDataPath(live_.c_str())) return false;
+      return !setMode || SetMode(resolution, depth);
+    }
     if (path_.empty()) return false;
     if (from != nullptr) {
       std::error_code error;
@@ -293,35 +399,20 @@ class ScratchSave {
       std::remove(path_.c_str());
     }
     if (!SetSaveDataPath(path_.c_str())) return false;
-    if (!setMode) return true;
+    return !setMode || SetMode(resolution, depth);
+  }
+
+ private:
+  static bool SetMode(i32 resolution, i32 depth) {
     LoadSaveData();
     CurrentCheckpoint = StoredCheckpoint;
     GameSettings[SettingResolution] = resolution;
     GameSettings[SettingColourDepth] = depth;
     return SaveSaveData() != 0;
   }
-
- private:
   std::string path_;
+  std::string live_;
 };
-
-// The script's commands and scores whose time has come.
-void RunToolActions(const std::vector<ScriptLine>& script, std::size_t* next) {
-  while (*next < script.size()) {
-    const ScriptLine& s = script[*next];
-    if (s.kind != "command" && s.kind != "score") {
-      ++*next;
-      continue;
-    }
-    if (s.atMs > platform::null::TimeMs()) return;
-    ++*next;
-    if (s.kind == "score") {
-      Score = static_cast<u32>(s.x);
-    } else {
-      platform::SendMessage(MainWindow, platform::WM_COMMAND, static_cast<platform::WParam>(s.x), s.y);
-    }
-  }
-}
 
 int RunGame(int argc, char** argv) {
   if (argc < 3 || std::strcmp(argv[1], "run") != 0) return ToolFail("usage: %s", kUsage);
@@ -329,8 +420,10 @@ int RunGame(int argc, char** argv) {
   const char* eventsPath = nullptr;
   const char* pngPath = nullptr;
   const char* savePath = nullptr;
+  const char* liveSavePath = nullptr;
   const char* keepSavePath = nullptr;
   long untilMs = -1;
+  long repeatMs = 0;
   bool setMode = false;
   i32 resolution = 0;
   i32 depth = 0;
@@ -340,6 +433,12 @@ int RunGame(int argc, char** argv) {
       eventsPath = argv[++i];
     } else if (a == "--until" && i + 1 < argc) {
       if (!ParseWhole(argv[++i], 0, static_cast<long>(LongestRunMs), &untilMs)) return ToolFail("game run: bad --until");
+    } else if (a == "--repeat" && i + 1 < argc) {
+      if (!ParseWhole(argv[++i], 1, static_cast<long>(LongestRunMs), &repeatMs)) return ToolFail("game run: bad --repeat");
+    } else if (a == "--slow-save" && i + 1 < argc) {
+      if (!ParseWhole(argv[++i], 0, 10000, &SlowSaveMs)) return ToolFail("game run: bad --slow-save");
+    } else if (a == "--live-save" && i + 1 < argc) {
+      liveSavePath = argv[++i];
     } else if (a == "--png" && i + 1 < argc) {
       pngPath = argv[++i];
     } else if (a == "--save" && i + 1 < argc) {
@@ -357,41 +456,57 @@ int RunGame(int argc, char** argv) {
     }
   }
   if (eventsPath == nullptr || untilMs < 0) return ToolFail("usage: %s", kUsage);
+  if (savePath != nullptr && liveSavePath != nullptr) return ToolFail("game run: --save and --live-save exclude each other");
 
   std::vector<ScriptLine> script;
   if (!ReadScript(eventsPath, &script)) return 1;
+  for (const ScriptLine& s : script) {
+    // A repetition must be over before the next begins, or their input would interleave.
+    if (repeatMs > 0 && s.atMs >= static_cast<f64>(repeatMs)) return ToolFail("game run: every line must come before --repeat");
+  }
   // Paths given relative to where the tool was started stay valid after the move to GAMEDIR.
   std::error_code error;
   const std::string pngAbsolute = pngPath ? std::filesystem::absolute(pngPath, error).string() : std::string();
   const std::string saveAbsolute = savePath ? std::filesystem::absolute(savePath, error).string() : std::string();
   const std::string keepAbsolute = keepSavePath ? std::filesystem::absolute(keepSavePath, error).string() : std::string();
+  const std::string liveAbsolute = liveSavePath ? std::filesystem::absolute(liveSavePath, error).string() : std::string();
   if (!platform::SetWorkingDirectory(gameDir)) return ToolFail("game run: cannot enter '%s'", gameDir);
 
   platform::null::Install();
   ResetShellState();
-  ScratchSave save;
+  ScratchSave save(liveSavePath ? liveAbsolute.c_str() : nullptr);
   if (!save.Prepare(savePath ? saveAbsolute.c_str() : nullptr, setMode, resolution, depth)) {
     return ToolFail("game run: cannot prepare the save-data file");
   }
-  if (!ScheduleScript(script)) return 1;
-  // A dialog the script leaves open gives up at the end of the run.
+  ScriptPlayback play = {static_cast<f64>(untilMs), static_cast<f64>(repeatMs), 0, 0, 0.0, false};
+  if (!ScheduleInput(script, 0, 0.0)) return 1;
+  // A dialog the script leaves open gives up at the end of the run (after the start-up, at the
+  // script's next command).
   platform::null::SetClockLimitMs(static_cast<f64>(untilMs));
   GameCommandWatch = PrintCommand;
   GameFlowWatch = CountFlowEvent;
+  SaveWriteWatch = SlowSaveMs > 0 ? StretchSaveWrite : nullptr;
 
   const i32 startup = RunStartup("");
   if (startup >= 0) return ToolFail("game run: the game did not start (exit code %d)", startup);
+  std::printf("started\n");
+  std::fflush(stdout);
   i32 exitCode = 0;
   bool quit = false;
-  std::size_t nextAction = 0;
   while (platform::null::TimeMs() < static_cast<f64>(untilMs)) {
-    RunToolActions(script, &nextAction);
+    if (!RunToolActions(script, &play)) return 1;
+    LimitClockToNextAction(script, play);
     const u32 stalls = platform::null::StalledWaitCount();
     if (RunMessageLoopTurn(&exitCode)) {
       quit = true;
       break;
     }
-    if (platform::null::StalledWaitCount() != stalls) break;  // nothing can ever arrive
+    if (platform::null::StalledWaitCount() != stalls) {
+      // Nothing can arrive but the script's next command: the clock moves on to it.
+      const f64 next = NextToolActionMs(script, play);
+      if (next < 0.0 || next >= static_cast<f64>(untilMs)) break;
+      if (next > platform::null::TimeMs()) platform::null::SetTimeMs(next);
+    }
   }
   GameCommandWatch = nullptr;
   GameFlowWatch = nullptr;
@@ -400,6 +515,7 @@ int RunGame(int argc, char** argv) {
   const int pngStatus = pngPath ? WriteLastFrame(pngAbsolute.c_str()) : 0;
   if (quit) RunShutdown(exitCode);
   else platform::StopPlatform();
+  SaveWriteWatch = nullptr;
   int keepStatus = 0;
   if (keepSavePath) {
     std::filesystem::copy_file(GetSaveDataPath(), keepAbsolute, std::filesystem::copy_options::overwrite_existing, error);
