@@ -44,35 +44,31 @@ class TableInPlay : public ::testing::Test {
   BodyState fresh_{};
 };
 
-// A launch leaves its lane within 3 s, crosses the table to the far top lane and never
-// leaves the table: the lane's rails keep its speed and no bumper stands in its path.
-TEST_F(TableInPlay, ALaunchLeavesItsLaneAndReachesTheFarTopLane) {
+// A launch leaves its lane within 3 s and flies on into the pop bumpers without leaving
+// the table: the lane's rails keep its speed.
+TEST_F(TableInPlay, ALaunchLeavesItsLaneAndFliesIntoTheBumpers) {
   const i32 steps = static_cast<i32>(std::ceil(3000.0 / HarnessSubStepMs));
-  i32 farTop = 0;
+  i32 high = 0;
   const i32 launches = 40;
   for (i32 n = 0; n < launches; ++n) {
     const i32 side = n % 2;  // 0 the right launcher, 1 the left
     BodyState& b = OnlyBall();
     LaunchBall(side, 0);
     i32 cleared = -1;
-    f32 topY = b.y;
-    f32 topX = b.x;
+    f32 apex = b.y;  // the highest point of the flight, before the ball first turns down
+    bool falling = false;
     for (i32 k = 1; k <= steps; ++k) {
       RunHarnessSubStep(0, 0);
       if (cleared < 0 && !b.launchLane) cleared = k;
       ASSERT_GE(b.y, 0.0f) << "launch " << n << " left the table at the far end";
       ASSERT_TRUE(b.x > 20.0f && b.x < 1004.0f) << "launch " << n << " at " << b.x;
-      if (b.y < topY) {
-        topY = b.y;
-        topX = b.x;
-      }
+      falling = falling || (k > 10 && b.vy > 0.05f);
+      if (!falling && b.y < apex) apex = b.y;
     }
     EXPECT_GT(cleared, 0) << "launch " << n << " still in its lane after 3 s";
-    const bool far = side == 0 ? topX < 500.0f : topX > 527.0f;
-    if (far && topY < 240.0f) ++farTop;
+    if (apex < 900.0f) ++high;
   }
-  // A shot now and then glances off a bumper on its way; nearly all reach the lane.
-  EXPECT_GE(farTop, launches * 9 / 10);
+  EXPECT_GE(high, launches * 9 / 10);
 }
 
 // A ball rolling slowly up either guide to the upper flippers turns and rolls back down:

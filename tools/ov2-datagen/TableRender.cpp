@@ -549,8 +549,7 @@ void PaintFloor(TableScene* s) {
   for (i32 i = 0; i < 4; ++i) arrow(512, 1130.0f + 70.0f * static_cast<f32>(i), 20, Hex(0xFFD040), 0.45f - 0.07f * static_cast<f32>(i));
   arrow(318, 1560, 14, Hex(0x40FF90), 0.5f);
   arrow(706, 1560, 14, Hex(0x40FF90), 0.5f);
-  // Below the two outer top lanes (a bumper stands under the middle one).
-  for (f32 x : {360.0f, 664.0f}) arrow(x, 290, 16, Hex(0xFF50A0), 0.5f);
+  for (f32 x : {360.0f, 512.0f, 664.0f}) arrow(x, 300, 16, Hex(0xFF50A0), 0.5f);
   // Hazard stripes on the apron between the lower flippers, round the saver lamps.
   {
     Box b{404, 1985, 620, 2048};
