@@ -84,6 +84,13 @@ inline bool DepthPasses8(const u16* map, i16 depth) {
 #endif
 }
 
+#if OV2_BLIT_SSE2
+// The old value in the lanes set in `kept`, the new one elsewhere.
+inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
+  return _mm_or_si128(_mm_and_si128(kept, oldValue), _mm_andnot_si128(kept, newValue));
+}
+#endif
+
 // One row of 8-bit indices onto an 8-bit screen: the key (and, with the depth test, a
 // nearer table surface) keeps the screen pixel. Sixteen pixels at a time where the machine
 // allows, written whole when none is kept.
@@ -101,15 +108,9 @@ void IndexedRow8(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, u8 ke
       const __m128i m1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 8));
       keep = _mm_or_si128(keep, _mm_packs_epi16(_mm_cmpgt_epi16(m0, depths), _mm_cmpgt_epi16(m1, depths)));
     }
-    const i32 kept = _mm_movemask_epi8(keep);
-    if (kept == 0xFFFF) continue;
+    // No branch on the mix of kept and drawn pixels: sprite edges make it unforeseeable.
     __m128i* d = reinterpret_cast<__m128i*>(dst + i);
-    if (kept == 0) {
-      _mm_storeu_si128(d, s);
-    } else {
-      const __m128i old = _mm_loadu_si128(d);
-      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, s)));
-    }
+    _mm_storeu_si128(d, KeepLanes(keep, _mm_loadu_si128(d), s));
   }
 #endif
   const u64 keyWord = 0x0101010101010101ull * key;
@@ -137,12 +138,6 @@ inline void LookUp8(const Colour* table, u64 p, Colour* out) {
   for (i32 k = 0; k < 8; ++k) out[k] = table[(p >> (8 * k)) & 255];
 }
 
-#if OV2_BLIT_SSE2
-// The old value in the lanes set in `kept`, the new one elsewhere.
-inline __m128i KeepLanes(__m128i kept, __m128i oldValue, __m128i newValue) {
-  return _mm_or_si128(_mm_and_si128(kept, oldValue), _mm_andnot_si128(kept, newValue));
-}
-#endif
 
 // Eight pixels of whole colours, each drawn where its bit of `draw` is set: no branch per
 // pixel.
@@ -288,14 +283,14 @@ void IndexedRowTable(const u8* src, u8* dst, const u16* map, i16 depth, i32 n, S
 
 template <bool DepthTest, typename Row>
 void IndexedRows(const BlitSpan& s, const u8* pixels, u32 srcWidth, u8* target, u32 bpp, const u16* map, Row row) {
-  for (i32 r = 0; r < s.height; ++r) {
-    const u8* src = pixels + static_cast<std::size_t>(s.srcY + r) * srcWidth + s.srcX;
-    u8* dst = target + static_cast<std::size_t>(s.y + r) * Screen.pitch + static_cast<std::size_t>(s.x) * bpp;
-    const u16* m = DepthTest ? map + static_cast<std::size_t>(s.y + r) * Screen.width + s.x : nullptr;
-    // The screen rows lie far apart: ask for a later one early.
-    const u8* ahead = dst + 4 * static_cast<std::size_t>(Screen.pitch);
-    for (u32 b = 0; b < static_cast<u32>(s.width) * bpp; b += 64) __builtin_prefetch(ahead + b, 1);
+  const std::size_t pitch = Screen.pitch;
+  const std::size_t mapWidth = Screen.width;
+  const u8* src = pixels + static_cast<std::size_t>(s.srcY) * srcWidth + s.srcX;
+  u8* dst = target + static_cast<std::size_t>(s.y) * pitch + static_cast<std::size_t>(s.x) * bpp;
+  const u16* m = DepthTest ? map + static_cast<std::size_t>(s.y) * mapWidth + s.x : nullptr;
+  for (i32 r = 0; r < s.height; ++r, src += srcWidth, dst += pitch) {
     row(src, dst, m);
+    if (DepthTest) m += mapWidth;
   }
 }
 
@@ -379,6 +374,205 @@ void KeyedRows(const BlitSpan& s, const Pixel* pixels, u32 srcWidth, u8* target,
   }
 }
 
+// Sprite frames held in the screen's pixel format. The first draw of a frame through a
+// colour table converts its indices once; later draws copy the converted colours, so that
+// runs without transparent pixels cost a plain copy instead of one table look-up per pixel.
+// Every draw checks that nothing changed: the table against the copy kept with the frame
+// (a changed table converts the frame again) and each group of indices against the indices
+// the colours were made from (changed pixels are converted again where they are drawn).
+struct ScreenFrame {
+  const void* owner;  // the sprite object, with frame, table, mode and size as the key
+  i32 frame;
+  const void* table;
+  u32 mode;
+  i32 width;
+  i32 height;
+  u8* indices;  // width x height: what the colours were made from
+  u8* colours;  // width x height screen pixels, rows of width x bytes per pixel
+  u8* tableCopy;
+};
+
+constexpr i32 ScreenFrameSlots = 2048;                // a power of two
+constexpr std::size_t ScreenFrameArenaBytes = 48u << 20;
+constexpr std::size_t ScreenFrameLargest = ScreenFrameArenaBytes / 8;  // larger frames are drawn directly
+
+struct ScreenFrameCache {
+  u8* arena;
+  std::size_t used;
+  i32 count;
+  ScreenFrame slots[ScreenFrameSlots];
+};
+ScreenFrameCache ScreenFrames = {};
+
+std::size_t TableBytes() { return 256u * (Screen.bytesPerPixel == 2 ? 2u : 4u); }
+
+void ClearScreenFrames() {
+  ScreenFrames.used = 0;
+  ScreenFrames.count = 0;
+  for (ScreenFrame& f : ScreenFrames.slots) f.owner = nullptr;
+}
+
+// The colour of an index in the screen's own bytes.
+template <u32 B>
+inline void PutColour(u8* d, const void* table, u8 index) {
+  if constexpr (B == 2) {
+    std::memcpy(d, &static_cast<const u16*>(table)[index], 2);
+  } else {
+    std::memcpy(d, &static_cast<const u32*>(table)[index], B);  // little-endian: the low bytes
+  }
+}
+
+template <u32 B>
+void ConvertIndices(const u8* indices, u8* colours, std::size_t count, const void* table) {
+  for (std::size_t i = 0; i < count; ++i) PutColour<B>(colours + i * B, table, indices[i]);
+}
+
+void ConvertScreenFrame(const ScreenFrame& f, const u8* pixels) {
+  const std::size_t count = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+  std::memcpy(f.indices, pixels, count);
+  std::memcpy(f.tableCopy, f.table, TableBytes());
+  switch (Screen.bytesPerPixel) {
+    case 2: ConvertIndices<2>(f.indices, f.colours, count, f.table); break;
+    case 3: ConvertIndices<3>(f.indices, f.colours, count, f.table); break;
+    default: ConvertIndices<4>(f.indices, f.colours, count, f.table); break;
+  }
+}
+
+// The screen-format copy of a frame, made or brought up to date; null when it cannot be held.
+ScreenFrame* FindScreenFrame(const void* owner, i32 frame, const u8* pixels, i32 width, i32 height) {
+  const u32 bpp = Screen.bytesPerPixel;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::size_t bytes = count * (1 + bpp) + TableBytes() + 64;
+  if (owner == nullptr || bytes > ScreenFrameLargest) return nullptr;
+  const void* table = CurrentColourTable;
+  const u32 mode = Screen.pixelMode;
+  std::size_t hash = reinterpret_cast<std::uintptr_t>(owner) >> 4;
+  hash = (hash ^ static_cast<std::size_t>(frame) * 0x9E3779B9u) ^ (reinterpret_cast<std::uintptr_t>(table) >> 3) * 31;
+  hash ^= hash >> 17;
+  for (i32 probe = 0; probe < ScreenFrameSlots; ++probe) {
+    ScreenFrame& f = ScreenFrames.slots[(hash + static_cast<std::size_t>(probe)) & (ScreenFrameSlots - 1)];
+    if (f.owner == nullptr) break;
+    if (f.owner == owner && f.frame == frame && f.table == table && f.mode == mode && f.width == width &&
+        f.height == height) {
+      if (std::memcmp(f.tableCopy, table, TableBytes()) != 0) ConvertScreenFrame(f, pixels);
+      return &f;
+    }
+  }
+  if (ScreenFrames.arena == nullptr) {
+    ScreenFrames.arena = static_cast<u8*>(MemAlloc(ScreenFrameArenaBytes));
+    if (ScreenFrames.arena == nullptr) return nullptr;
+    ClearScreenFrames();
+  }
+  // A full cache starts again empty.
+  if (ScreenFrames.used + bytes > ScreenFrameArenaBytes || ScreenFrames.count >= ScreenFrameSlots / 2) {
+    ClearScreenFrames();
+  }
+  ScreenFrame* slot = nullptr;
+  for (i32 probe = 0; slot == nullptr; ++probe) {
+    ScreenFrame& f = ScreenFrames.slots[(hash + static_cast<std::size_t>(probe)) & (ScreenFrameSlots - 1)];
+    if (f.owner == nullptr) slot = &f;
+  }
+  u8* at = ScreenFrames.arena + ScreenFrames.used;
+  *slot = {owner, frame, table, mode, width, height, at, at + count, at + count * (1 + bpp)};
+  ScreenFrames.used += (bytes + 63) & ~std::size_t{63};
+  ++ScreenFrames.count;
+  ConvertScreenFrame(*slot, pixels);
+  return slot;
+}
+
+// One row of a frame drawn from its screen-format copy: index 0 (and, with the depth test,
+// a nearer table surface) keeps the screen pixel. Groups whose indices differ from the
+// copy's are converted again first.
+template <bool DepthTest, u32 B>
+void ScreenFrameRow(const u8* src, u8* indices, u8* colours, u8* dst, const u16* map, i16 depth, i32 n,
+                    const void* table) {
+  i32 i = 0;
+#if OV2_BLIT_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i depths = _mm_set1_epi16(depth);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)))) != 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), s);
+      ConvertIndices<B>(indices + i, colours + static_cast<std::size_t>(i) * B, 16, table);
+    }
+    __m128i keep = _mm_cmpeq_epi8(s, zero);
+    if (DepthTest) {
+      const __m128i m0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i));
+      const __m128i m1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 8));
+      keep = _mm_or_si128(keep, _mm_packs_epi16(_mm_cmpgt_epi16(m0, depths), _mm_cmpgt_epi16(m1, depths)));
+    }
+    const u32 kept = static_cast<u32>(_mm_movemask_epi8(keep));
+    if (kept == 0xFFFF) continue;
+    u8* d = dst + static_cast<std::size_t>(i) * B;
+    const u8* c = colours + static_cast<std::size_t>(i) * B;
+    if (kept == 0) {
+      std::memcpy(d, c, 16 * B);
+      continue;
+    }
+    if constexpr (B == 2) {
+      __m128i* at = reinterpret_cast<__m128i*>(d);
+      const __m128i* from = reinterpret_cast<const __m128i*>(c);
+      _mm_storeu_si128(at, KeepLanes(_mm_unpacklo_epi8(keep, keep), _mm_loadu_si128(at), _mm_loadu_si128(from)));
+      _mm_storeu_si128(at + 1, KeepLanes(_mm_unpackhi_epi8(keep, keep), _mm_loadu_si128(at + 1), _mm_loadu_si128(from + 1)));
+    } else if constexpr (B == 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(d);
+      const __m128i* from = reinterpret_cast<const __m128i*>(c);
+      const __m128i lo = _mm_unpacklo_epi8(keep, keep);
+      const __m128i hi = _mm_unpackhi_epi8(keep, keep);
+      const __m128i k[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                            _mm_unpackhi_epi16(hi, hi)};
+      for (i32 q = 0; q < 4; ++q) {
+        _mm_storeu_si128(at + q, KeepLanes(k[q], _mm_loadu_si128(at + q), _mm_loadu_si128(from + q)));
+      }
+    } else {
+      for (u32 draw = ~kept & 0xFFFF; draw != 0; draw &= draw - 1) {
+        const i32 k = std::countr_zero(draw);
+        std::memcpy(d + k * B, c + k * B, B);
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (src[i] != indices[i]) {
+      indices[i] = src[i];
+      PutColour<B>(colours + static_cast<std::size_t>(i) * B, table, src[i]);
+    }
+    if (src[i] != 0 && (!DepthTest || depth >= static_cast<i16>(map[i]))) {
+      std::memcpy(dst + static_cast<std::size_t>(i) * B, colours + static_cast<std::size_t>(i) * B, B);
+    }
+  }
+}
+
+template <bool DepthTest, u32 B>
+void ScreenFrameRows(const BlitSpan& s, const u8* pixels, const ScreenFrame& f, u8* target, const u16* map, i16 depth) {
+  const std::size_t width = static_cast<std::size_t>(f.width);
+  IndexedRows<DepthTest>(s, pixels, static_cast<u32>(width), target, B, map, [&](const u8* src, u8* dst, const u16* m) {
+    const std::size_t at = static_cast<std::size_t>(src - pixels);
+    ScreenFrameRow<DepthTest, B>(src, f.indices + at, f.colours + at * B, dst, m, depth, s.width, f.table);
+  });
+}
+
+// An indexed draw in the high-colour modes through the frame's screen-format copy; 0 when
+// no copy can be held (the caller draws directly then).
+template <bool DepthTest>
+i32 BlitScreenFrame(const void* owner, i32 frame, i32 x, i32 y, u32 width, u32 height, const u8* pixels, u8* target,
+                    const u16* map, i32 depth) {
+  if (Screen.bytesPerPixel < 2 || CurrentColourTable == nullptr || width == 0 || height == 0) return 0;
+  BlitSpan s;
+  if (pixels == nullptr || target == nullptr || (DepthTest && map == nullptr)) return 1;
+  if (!ClipBlit(x, y, width, height, &s)) return 1;
+  ScreenFrame* f = FindScreenFrame(owner, frame, pixels, static_cast<i32>(width), static_cast<i32>(height));
+  if (f == nullptr) return 0;
+  const i16 d = static_cast<i16>(depth);
+  switch (Screen.bytesPerPixel) {
+    case 2: ScreenFrameRows<DepthTest, 2>(s, pixels, *f, target, map, d); break;
+    case 3: ScreenFrameRows<DepthTest, 3>(s, pixels, *f, target, map, d); break;
+    default: ScreenFrameRows<DepthTest, 4>(s, pixels, *f, target, map, d); break;
+  }
+  return 1;
+}
+
 u8 ClampChannel(i32 v, i32 top) { return static_cast<u8>(std::clamp(v, 0, top)); }
 
 }  // namespace
@@ -456,12 +650,24 @@ void DrawSpriteInstance(SpriteInstance* instance, u32 pass) {
   }
   const u32 w = static_cast<u32>(f.width);
   const u32 h = static_cast<u32>(f.height);
+  // The ball's textured pixels change every frame: they go through the colour table.
+  const void* owner = instance->ball ? nullptr : sprite;
   if (instance->depthTest) {
-    BlitIndexedZBuffered(rect.left, rect.top, w, h, pixels, Screen.renderTarget, instance->depthMap, f.keyIndex,
-                         instance->depth);
-  } else {
+    if (owner == nullptr || !BlitScreenFrame<true>(owner, instance->frame, rect.left, rect.top, w, h, pixels,
+                                                   Screen.renderTarget, instance->depthMap, instance->depth)) {
+      BlitIndexedZBuffered(rect.left, rect.top, w, h, pixels, Screen.renderTarget, instance->depthMap, f.keyIndex,
+                           instance->depth);
+    }
+  } else if (owner == nullptr || !BlitScreenFrame<false>(owner, instance->frame, rect.left, rect.top, w, h, pixels,
+                                                          Screen.renderTarget, nullptr, 0)) {
     BlitIndexed(rect.left, rect.top, w, h, pixels, Screen.renderTarget, f.keyIndex);
   }
+}
+
+void FreeScreenFrames() {
+  MemFree(ScreenFrames.arena);
+  ScreenFrames.arena = nullptr;
+  ClearScreenFrames();
 }
 
 i32 AllocShadeTables() {

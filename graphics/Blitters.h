@@ -47,6 +47,9 @@ void ApplyBallTexture(i32 width, i32 height, const u8* framePixels, u8 key, u8* 
 // nothing since no instance casts a shadow.
 void DrawSpriteInstance(SpriteInstance* instance, u32 pass);
 
+// Releases the sprite frames held in the screen's pixel format (made again when drawn).
+void FreeScreenFrames();
+
 // Top-left (x, y) on the screen, a frame of width x height.
 void BlitIndexed(i32 x, i32 y, u32 width, u32 height, const u8* pixels, u8* target, u8 key);
 // The same with the depth test against a screen-sized depth map; nothing without a map.

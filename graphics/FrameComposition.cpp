@@ -197,8 +197,30 @@ void RepairStale(StaleArea* area, u8* target, u32 targetPitch) {
   area->whole = 0;
 }
 
+// Asks for the render-target rows under an instance's frame ahead of its draw: the rows of
+// one sprite lie a screen row apart, too far apart for the machine to guess.
+void PrefetchUnder(const SpriteInstance& instance) {
+  Rect r;
+  if (Screen.renderTarget == nullptr || !GetInstanceFrameRect(&instance, &r)) return;
+  const i32 left = std::max(r.left, 0);
+  const i32 right = std::min(r.right, static_cast<i32>(Screen.width));
+  const i32 top = std::max(r.top, 0);
+  const i32 bottom = std::min(r.bottom, static_cast<i32>(Screen.height));
+  if (left >= right || top >= bottom) return;
+  const std::size_t from = static_cast<std::size_t>(left) * Screen.bytesPerPixel;
+  const std::size_t to = static_cast<std::size_t>(right) * Screen.bytesPerPixel;
+  for (i32 y = top; y < bottom; ++y) {
+    const u8* row = Screen.renderTarget + static_cast<std::size_t>(y) * Screen.pitch;
+    for (std::size_t b = from; b < to; b += 64) __builtin_prefetch(row + b, 1);
+    __builtin_prefetch(row + to - 1, 1);
+  }
+}
+
 void DrawPass(u32 pass) {
-  for (i32 i = 0; i < DrawOrderCount; ++i) DrawSpriteInstance(&SpriteInstances[DrawOrder[i].index], pass);
+  for (i32 i = 0; i < DrawOrderCount; ++i) {
+    if (pass == 0 && i + 1 < DrawOrderCount) PrefetchUnder(SpriteInstances[DrawOrder[i + 1].index]);
+    DrawSpriteInstance(&SpriteInstances[DrawOrder[i].index], pass);
+  }
 }
 
 void RestoreLayerUnderBalls() {

@@ -134,6 +134,12 @@ void MarkRectDirty(Rect* rect) {
   Rect cut;
   if (!OverlapRects(&cut, rect, &ScreenRect, 0)) return;
   *rect = cut;
+  // OverlapRects with growth, the new rectangle grown once for the whole scan.
+  auto grown = [](i32 left, i32 top, i32 right, i32 bottom) {
+    return Rect{left > ScreenRect.left ? left - 1 : left, top > ScreenRect.top ? top - 1 : top,
+                right < ScreenRect.right ? right + 1 : right, bottom < ScreenRect.bottom ? bottom + 1 : bottom};
+  };
+  const Rect g = grown(cut.left, cut.top, cut.right, cut.bottom);
   i32 free = -1;
   for (i32 i = 0; i < DirtyRectCount; ++i) {
     DirtyRect& e = DirtyRectList[i];
@@ -142,8 +148,8 @@ void MarkRectDirty(Rect* rect) {
       break;
     }
     const Rect entry = {e.left, e.top, e.right, e.bottom};
-    Rect meet;
-    if (OverlapRects(&meet, &entry, &cut, 1)) {
+    const Rect ge = grown(e.left, e.top, e.right, e.bottom);
+    if (ge.left <= g.right && g.left <= ge.right && ge.top <= g.bottom && g.top <= ge.bottom) {
       Rect merged;
       MergeRects(&merged, &entry, &cut);
       e.left = merged.left;
@@ -182,6 +188,7 @@ void ResetSpriteInstances() {
 
 i32 InitRenderer() {
   ResetClipRect();
+  FreeScreenFrames();
   if (!AllocShadeTables()) return 0;
   ReleaseScreenBuffers();
   const i32 w = static_cast<i32>(Screen.width);
@@ -201,6 +208,7 @@ i32 InitRenderer() {
 
 void ShutdownRenderer() {
   ReleaseScreenBuffers();
+  FreeScreenFrames();
   FreeShadeTables();
 }
 

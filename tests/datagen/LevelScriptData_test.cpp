@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DataSetTestKit.h"
+#include "ToolRunKit.h"
 #include "enemies/LevelScript.h"
 
 namespace {
@@ -199,14 +199,9 @@ TEST_F(LevelScriptData, EveryAttackingKindFiresBeforeTheTimedHitsDestroyIt) {
   const std::string levels = std::to_string(PlayedLevels().size() + 1);
   for (const char* cadence : {"--skill 0 --hit-every 250", "--skill 2 --hit-every 3000"}) {
     SCOPED_TRACE(cadence);
-    const std::string command =
-        "'" + std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool' enemies run '" + GameArchivePath() + "' " + cadence + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    const ToolRun run = RunOv2tool("enemies run " + Quote(GameArchivePath()) + " " + cadence, ToolErrors::Captured);
+    const std::string& out = run.out;
+    EXPECT_EQ(run.status, 0) << out;
     // Every attacking kind a level shows has fired at least once there.
     const std::regex fired(R"(level=(\d+) .* fired=\{([^}]*)\})");
     u32 lines = 0;

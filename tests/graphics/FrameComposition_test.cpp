@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -150,7 +151,7 @@ class CompositionTest : public ::testing::Test {
     });
     Screen.pitch = rowBytes;
     Screen.renderTarget = canvas.data();
-    for (i32 i : order) DrawSpriteInstance(&SpriteInstances[i], 0);
+    for (i32 i : order) DrawThroughColourTable(&SpriteInstances[i]);
     Bytes& out = reference_;
     out.assign(static_cast<std::size_t>(savedPitch) * height, 0);
     const i32 w = static_cast<i32>(width);
@@ -171,6 +172,36 @@ class CompositionTest : public ::testing::Test {
     Screen.renderTarget = savedTarget;
     FullRedrawCountdown = savedCountdown;
     return out;
+  }
+
+  // One instance drawn the plain way: its frame's indices through the colour table, one
+  // pixel at a time, with no copy of the frame kept anywhere.
+  static void DrawThroughColourTable(SpriteInstance* s) {
+    SpriteObject* sprite = s->sprite;
+    if (sprite == nullptr || sprite->frames == nullptr || s->frame < 0 || s->frame >= sprite->frameCount) return;
+    const SpriteFrame& f = sprite->frames[s->frame];
+    const Rect rect = {s->x - f.hotspotX, s->y - f.hotspotY, s->x - f.hotspotX + f.width, s->y - f.hotspotY + f.height};
+    AddFlipRect(&rect);
+    CurrentColourTable = s->colourTable != nullptr ? s->colourTable : sprite->screenColours;
+    DrawClipRect = {s->clipLeft, s->clipTop, s->clipRight, s->clipBottom};
+    const u8* pixels = f.pixels;
+    if (s->ball) {
+      if (sprite->ballScratch == nullptr || sprite->packMode != SpritePackRaw) return;
+      if (s->ballPose.radius > 0) {
+        ApplyBallTexture(f.width, f.height, f.pixels, f.keyIndex, sprite->ballScratch, &s->ballPose);
+        pixels = sprite->ballScratch;
+      }
+    } else {
+      if (sprite->packMode != SpritePackRaw && !PrepareInstanceFrame(s)) return;
+      pixels = ReadableFramePixels(sprite, s->frame);
+    }
+    const u32 w = static_cast<u32>(f.width);
+    const u32 h = static_cast<u32>(f.height);
+    if (s->depthTest) {
+      BlitIndexedZBuffered(rect.left, rect.top, w, h, pixels, Screen.renderTarget, s->depthMap, f.keyIndex, s->depth);
+    } else {
+      BlitIndexed(rect.left, rect.top, w, h, pixels, Screen.renderTarget, f.keyIndex);
+    }
   }
 
   // Visible bytes only; the pitch padding is not part of the picture.
@@ -323,6 +354,94 @@ INSTANTIATE_TEST_SUITE_P(ModesAndWidths, EveryFrame,
                          ::testing::Combine(::testing::Range<u32>(0, PixelModeCount),
                                             ::testing::Values(kWidth, 640u, 800u, 1024u)),
                          ModeAndWidthName);
+
+// Frames are drawn in the high-colour modes from copies in the screen's format: pixels,
+// a sprite's colours and an instance's own colour table changed in place, and a sprite
+// loaded again into the same slot, show at once.
+class EveryMode : public CompositionTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(EveryMode, ChangesInPlaceShowInTheNextFrame) {
+  const u32 mode = GetParam();
+  SetUpMode(mode);
+  const u8 key = mode == PixelMode8 ? 3 : 0;
+  Rng rng{mode + 77u};
+  auto makeAll = [&] {
+    for (i32 i = 0; i < 2; ++i) FreeSprite(&SpriteObjects[i]);
+    MakeSprite(&SpriteObjects[0], {RandomFrame(rng, 37, 9, key), RandomFrame(rng, 21, 5, key)});
+    MakeSprite(&SpriteObjects[1], {RandomFrame(rng, 33, 6, key), RandomFrame(rng, 33, 6, key)});
+    ASSERT_EQ(RepackFrames(&SpriteObjects[1], 1), 1);
+    for (i32 i = 0; i < 2; ++i) ASSERT_EQ(BuildHiColourPalette(&SpriteObjects[i].screenColours, SpriteObjects[i].palette), 1);
+  };
+  u16 tint16[256];
+  u32 tint32[256];
+  for (u32 i = 0; i < 256; ++i) {
+    tint16[i] = static_cast<u16>(i * 0x0101u);
+    tint32[i] = 0x00030507u * i;
+  }
+  const void* tint = Screen.bytesPerPixel == 2 ? static_cast<const void*>(tint16) : static_cast<const void*>(tint32);
+  // Sprites made (again) in slots 0 and 1, two instances of each, one of them tinted.
+  auto loadAndPlace = [&] {
+    makeAll();
+    for (i32 k = 0; k < 4; ++k) {
+      SpriteInstance& s = SpriteInstances[250 + k];
+      SetInstanceSprite(&SpriteObjects[k / 2], &s);
+      SetInstancePosition(&s, 3 + 7 * k, 4 + 9 * k, 10 + k);
+      s.colourTable = k % 2 == 1 ? tint : nullptr;
+    }
+  };
+  loadAndPlace();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"raw pixels",
+       [&] {
+         SpriteFrame& f = SpriteObjects[0].frames[0];
+         for (i32 i = 0; i < f.pixelCount; i += 3) f.pixels[i] = f.pixels[i] == key ? 77 : (i % 2 ? key : 200);
+       }},
+      {"a sprite's colours",
+       [&] {
+         if (SpriteObjects[0].screenColours == nullptr) return;
+         if (Screen.bytesPerPixel == 2) {
+           for (i32 i = 0; i < 256; i += 2) static_cast<u16*>(SpriteObjects[0].screenColours)[i] ^= 0x1234;
+         } else {
+           for (i32 i = 0; i < 256; i += 2) static_cast<u32*>(SpriteObjects[0].screenColours)[i] ^= 0x123456;
+         }
+       }},
+      {"an instance's colour table",
+       [&] {
+         for (u32 i = 0; i < 256; ++i) {
+           tint16[i] = static_cast<u16>(~tint16[i]);
+           tint32[i] = 0x00FFFFFFu - tint32[i];
+         }
+       }},
+      {"other frames, raw and packed",
+       [&] {
+         SetInstanceFrame(&SpriteInstances[250], 1);
+         SetInstanceFrame(&SpriteInstances[252], 1);
+       }},
+      {"sprites loaded again", [&] { loadAndPlace(); }},
+  };
+  for (const Change& change : changes) {
+    change.apply();
+    for (i32 frame = 0; frame < 3; ++frame) {
+      const Bytes& want = Reference();
+      ExpectSamePicture(Compose(), want, std::string(change.what) + ", frame " + std::to_string(frame));
+      if (HasFailure()) return;
+    }
+  }
+  for (i32 i = 0; i < 2; ++i) FreeSprite(&SpriteObjects[i]);
+  ResetSpriteInstances();
+}
+
+std::string ModeName(const ::testing::TestParamInfo<u32>& info) {
+  const char* const depths[] = {"8", "15", "16", "24", "32"};
+  return std::string("Bits") + depths[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::Range<u32>(0, PixelModeCount), ModeName);
 
 TEST_F(CompositionTest, AWholesaleChangeCopiesTheWholeBackgroundThreeTimes) {
   SetUpMode(PixelMode8);

@@ -26,8 +26,12 @@ inline constexpr i32 PromptHeight = 20;
 PictureColour FramePixel(i32 x, i32 y);
 bool IsNear(PictureColour a, PictureColour b, i32 tolerance = 12);
 
+// The rate the null display presents at in the game-level tests.
+inline constexpr u32 GameFrameRateHz = 60;
+
 // A new empty folder, made the working directory; removed again (and the old working
-// directory restored) on destruction. Also resets the null machine and the shell.
+// directory restored) on destruction. Also resets the null machine (presenting at
+// GameFrameRateHz) and the shell.
 class GameFolder {
  public:
   GameFolder();
@@ -38,8 +42,6 @@ class GameFolder {
   // Writes OSTREVA2.DAT with the palette, the shell's pictures and the minimal table
   // (TableFixture.h) into folder (default: this one), leaving out the names in leaveOut.
   bool WriteArchive(const std::string& folder = "", const std::vector<std::string>& leaveOut = {}) const;
-  // Puts the minimal table beside an archive as loose files, for what the archive lacks.
-  bool SupplyTableFiles() const;
   std::string File(const char* name) const { return path_ + "/" + name; }
 
  private:

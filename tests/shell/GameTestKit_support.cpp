@@ -99,6 +99,8 @@ GameFolder::GameFolder() {
   unsetenv("OV2_INSTALL_PATH");
   UnmountEverything();
   platform::null::Install();
+  // Frames come at a display's 60 Hz, as for a player, not one a loop turn.
+  platform::null::SetPresentPacingHz(GameFrameRateHz);
   ResetShellState();
   AttractMode = 0;
   GameEnded = 0;
@@ -153,8 +155,6 @@ bool GameFolder::WriteArchive(const std::string& folder, const std::vector<std::
   const std::string where = (folder.empty() ? path_ : folder) + "/" + DataArchiveName;
   return WriteArchiveFile(where.c_str(), entries.data(), static_cast<u32>(entries.size())) != 0;
 }
-
-bool GameFolder::SupplyTableFiles() const { return WriteLooseTableFiles(path_); }
 
 namespace {
 LoopRun* WatchedRun;

@@ -50,7 +50,6 @@ TEST(GeneratedData, FromTheStartupPictureToTheTableAndOut) {
   ASSERT_TRUE(FileExists(archive)) << "the data set is built with the program";
   GameFolder folder;
   std::filesystem::copy_file(archive, folder.File(DataArchiveName));
-  ASSERT_TRUE(folder.SupplyTableFiles()) << "what the data set does not hold yet";
 
   ASSERT_EQ(StartGame(), -1);
   const f64 started = TimeMs();

@@ -166,6 +166,8 @@ TEST(LevelLoadThread, WindowEventsLeaveTheBuffersToTheLoaderUntilItIsDone) {
 class LoaderInAPlayFrame : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The frames' sub-steps are counted from the test's own clock moves: no flip sleeps.
+    platform::null::SetPresentPacingHz(0);
     ASSERT_TRUE(folder_.WriteArchive());
     ASSERT_EQ(StartGame(), -1);
     RunLoopUntil(platform::null::TimeMs() + 100);

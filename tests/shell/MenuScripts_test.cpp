@@ -59,7 +59,6 @@ class MenuScripts : public ::testing::Test {
     const std::string archive = std::string(OV2_BINARY_DIR) + "/game/" + DataArchiveName;
     ASSERT_TRUE(FileExists(archive)) << "the data set is built with the program";
     std::filesystem::copy_file(archive, folder_.File(DataArchiveName));
-    ASSERT_TRUE(folder_.SupplyTableFiles());
     Seen.clear();
     NewGames = StageStarts = 0;
     GameCommandWatch = Watch;
@@ -106,7 +105,7 @@ TEST_F(MenuScripts, IntoAGameThroughTheSelectGameScreenThenPauseAndResume) {
   EXPECT_EQ(IsLevelLoadBusy(), 0u) << "the mission's table is loaded";
   RunLoopUntil(4600);
   EXPECT_EQ(PauseMenuShown, 1u);
-  RunLoopUntil(4722);
+  RunLoopUntil(4750);  // the first frame after the key
   EXPECT_EQ(SeenIds().back(), CommandResume);
   EXPECT_EQ(PauseMenuShown, 0u);
   EXPECT_GT(MenuResumeDelay, 0) << "menu frames still run";

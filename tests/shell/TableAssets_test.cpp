@@ -3,13 +3,13 @@
 // keep their table size in every mode, and the stage background is baked into the table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "GameTestKit.h"
 #include "TableFixture.h"
+#include "ToolRunKit.h"
 #include "graphics/J24Sprite.h"
 #include "graphics/ScreenFormat.h"
 #include "platform/null/NullBackend.h"
@@ -25,29 +25,20 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-const std::string kTool = std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool";
-
-struct ToolRun {
+struct AssetsRun {
   int status;
   std::vector<std::string> lines;
 };
 
-ToolRun RunTableAssets(const std::string& archive) {
-  ToolRun run{-1, {}};
-  FILE* pipe = popen(("'" + kTool + "' table assets '" + archive + "' 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  std::string out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream in(out);
+AssetsRun RunTableAssets(const std::string& archive) {
+  const ToolRun tool = RunOv2tool("table assets " + Quote(archive));
+  AssetsRun run{tool.status, {}};
+  std::istringstream in(tool.out);
   for (std::string line; std::getline(in, line);) run.lines.push_back(line);
   return run;
 }
 
-bool HasLine(const ToolRun& run, const std::string& line) {
+bool HasLine(const AssetsRun& run, const std::string& line) {
   for (const std::string& l : run.lines) {
     if (l == line) return true;
   }
@@ -57,7 +48,7 @@ bool HasLine(const ToolRun& run, const std::string& line) {
 TEST(TableAssets, TheToolLoadsTheTableInEveryModeAndCountsItsFrames) {
   GameFolder folder;
   ASSERT_TRUE(folder.WriteArchive());
-  const ToolRun run = RunTableAssets(folder.File(DataArchiveName));
+  const AssetsRun run = RunTableAssets(folder.File(DataArchiveName));
   EXPECT_EQ(run.status, 0);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "modes_ok=15 assets=" + std::to_string(run.lines.size() - 1));
@@ -71,7 +62,7 @@ TEST(TableAssets, TheToolLoadsTheTableInEveryModeAndCountsItsFrames) {
 TEST(TableAssets, TheToolFailsWhenAModeCannotLoadTheTable) {
   GameFolder folder;
   ASSERT_TRUE(folder.WriteArchive("", {"RES\\ANIM\\FLIT.J24"}));
-  const ToolRun run = RunTableAssets(folder.File(DataArchiveName));
+  const AssetsRun run = RunTableAssets(folder.File(DataArchiveName));
   EXPECT_EQ(run.status, 1);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back().rfind("modes_ok=0 ", 0), 0u) << run.lines.back();

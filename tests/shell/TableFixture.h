@@ -28,6 +28,3 @@ inline constexpr i32 DisplaySize = 16;
 
 // Every file of the minimal table, built once.
 const std::vector<NamedFile>& MinimalTableFiles();
-// Writes the files as loose files under folder ('\' becoming folders), leaving out the
-// names in leaveOut; the archive's own files win over them.
-bool WriteLooseTableFiles(const std::string& folder, const std::vector<std::string>& leaveOut = {});

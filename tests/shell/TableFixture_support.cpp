@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "core/Memory.h"
 #include "graphics/BallSprite.h"
@@ -210,20 +208,4 @@ std::vector<NamedFile> BuildTable() {
 const std::vector<NamedFile>& MinimalTableFiles() {
   static const std::vector<NamedFile> files = BuildTable();
   return files;
-}
-
-bool WriteLooseTableFiles(const std::string& folder, const std::vector<std::string>& leaveOut) {
-  for (const NamedFile& f : MinimalTableFiles()) {
-    if (f.bytes.empty()) return false;
-    if (std::find(leaveOut.begin(), leaveOut.end(), f.name) != leaveOut.end()) continue;
-    std::string relative = f.name;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    const std::filesystem::path path = std::filesystem::path(folder) / relative;
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-    if (!out) return false;
-  }
-  return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolRunKit.h"
 #include "core/Types.h"
 
 std::vector<u8> ReadFileBytes(const std::string& path);
@@ -17,7 +18,6 @@ void RemoveTempFolder(const std::string& path);
 bool HaveProgram(const char* name);
 // Runs a shell command and returns its standard output; *status gets the exit status.
 std::vector<u8> RunCommand(const std::string& command, int* status = nullptr);
-std::string Quote(const std::string& text);
 
 struct DecodedFloats {
   std::vector<f32> values;  // interleaved

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
 
 #include "sound/SoundDecoder.h"
 
@@ -38,15 +37,6 @@ void RemoveTempFolder(const std::string& path) {
   if (path.rfind("/tmp/ov2-sound-", 0) == 0) RunCommand("rm -rf " + Quote(path));
 }
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
 bool HaveProgram(const char* name) {
   int status = 0;
   RunCommand(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
@@ -54,18 +44,9 @@ bool HaveProgram(const char* name) {
 }
 
 std::vector<u8> RunCommand(const std::string& command, int* status) {
-  std::vector<u8> out;
-  std::FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) {
-    if (status != nullptr) *status = -1;
-    return out;
-  }
-  u8 buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) out.insert(out.end(), buffer, buffer + n);
-  int rc = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  const ToolRun run = RunCommandLine(command);
+  if (status != nullptr) *status = run.status;
+  return std::vector<u8>(run.out.begin(), run.out.end());
 }
 
 DecodedFloats DecodeStreamToFloats(const std::vector<u8>& stream) {

@@ -1,7 +1,7 @@
 // The generated sound files: the names the sound table loads, in the spread of encodings
-// that runs the whole decoder, nothing but audio frames, the same bytes every time; and the
-// build's data set loaded through the whole table, every slot decoded into its own buffer
-// and heard in full.
+// that runs the whole decoder, nothing but audio frames, the same bytes as the build's run
+// of the generator; and the build's data set loaded through the whole table, every slot
+// decoded into its own buffer and heard in full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,14 +64,33 @@ bool Contains(const std::vector<u8>& s, const char* text, size_t from, size_t to
   return false;
 }
 
-const std::vector<SoundAsset>& Assets() {
-  static const std::vector<SoundAsset> assets = MakeSoundAssets();
-  return assets;
+std::string DataSetArchive() { return std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT"; }
+
+// The sound files as the build's data set holds them, in the order of SoundFiles; a file the
+// archive lacks is left empty.
+std::vector<SoundAsset> StoredSoundFiles() {
+  std::vector<SoundAsset> files;
+  const std::string archive = DataSetArchive();
+  if (MountArchive(archive.c_str()) != 1) return files;
+  for (const SoundFileSpec& spec : SoundFiles) {
+    SoundAsset file{spec.name, {}};
+    GameFile f{};
+    if (OpenGameFile(spec.name, "rb", &f) == 1) {
+      if (f.archiveSlot >= 0) {
+        file.bytes.resize(GetGameFileSize(&f));
+        file.bytes.resize(ReadGameFile(file.bytes.data(), 1, file.bytes.size(), &f));
+      }
+      CloseGameFile(&f);
+    }
+    files.push_back(std::move(file));
+  }
+  UnmountArchive(archive.c_str());
+  return files;
 }
 
-TEST(SoundSet, TheTablesFilesInASpreadOfPlainStreamsMadeTheSameEveryTime) {
-  const std::vector<SoundAsset>& assets = Assets();
-  ASSERT_EQ(assets.size(), SoundFileCount);
+TEST(SoundSet, TheTablesFilesAreInASpreadOfPlainStreams) {
+  const std::vector<SoundAsset> assets = StoredSoundFiles();
+  ASSERT_EQ(assets.size(), SoundFileCount) << "no data set at " << DataSetArchive();
   std::set<std::string> tableNames, madeNames;
   for (const SoundTableRow& row : SoundEffectTable)
     if (row.file[0] != '\0') tableNames.insert(row.file);
@@ -144,18 +163,26 @@ TEST(SoundSet, TheTablesFilesInASpreadOfPlainStreamsMadeTheSameEveryTime) {
   EXPECT_EQ(modes, (std::set<u32>{0, 1, 2, 3}));
   EXPECT_EQ(crcs, (std::set<u32>{0, 1}));
   EXPECT_EQ(allocTables, (std::set<u32>{0, 1, 2, 3}));  // all four tables of the higher rates
+}
 
-  // A second run gives the same bytes.
-  const std::vector<SoundAsset> again = MakeSoundAssets();
-  ASSERT_EQ(again.size(), assets.size());
-  for (u32 i = 0; i < assets.size(); ++i) EXPECT_TRUE(again[i].bytes == assets[i].bytes) << assets[i].name;
+// A run of the sound generator here makes every file with the very bytes of the build's run.
+TEST(SoundSet, EveryRunMakesTheSameBytes) {
+  const std::vector<SoundAsset> stored = StoredSoundFiles();
+  ASSERT_EQ(stored.size(), SoundFileCount) << "no data set at " << DataSetArchive();
+  const std::vector<SoundAsset> made = MakeSoundAssets();
+  ASSERT_EQ(made.size(), SoundFileCount);
+  for (u32 i = 0; i < SoundFileCount; ++i) {
+    EXPECT_EQ(made[i].name, stored[i].name);
+    EXPECT_FALSE(made[i].bytes.empty()) << made[i].name;
+    EXPECT_TRUE(made[i].bytes == stored[i].bytes) << made[i].name;
+  }
 }
 
 // The build's data set, as the game mounts it.
 class SoundSetLoaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    archive = std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT";
+    archive = DataSetArchive();
     ASSERT_EQ(MountArchive(archive.c_str()), 1) << archive;
     platform::null::Install();
     ASSERT_EQ(InitSound(), 1);
@@ -194,7 +221,7 @@ f64 Rms(const i16* samples, size_t count) {
   return count ? std::sqrt(sum / static_cast<f64>(count)) : 0.0;
 }
 
-TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
+TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlot) {
   ASSERT_EQ(LoadSoundEffects(), 1);
   EXPECT_EQ(Make3DBuffers, 1u);
   u32 filled = 0;
@@ -219,17 +246,6 @@ TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
       EXPECT_LE(seconds, 8.0);
     }
     ++filled;
-
-    // Alone, at full volume: heard, and for exactly its length at the mixing rate.
-    StopAllSounds();
-    ASSERT_EQ(PlaySoundPanned(row.slot, 0, 0, 0, 0), 1);
-    const u32 frames = s.byteSize / (s.stereo ? 4 : 2);
-    const u32 mixed = static_cast<u32>(std::ceil(static_cast<f64>(frames) * platform::MixRate / s.sampleRate));
-    const std::vector<i16> out = Render(mixed - 2);
-    EXPECT_GT(Rms(out.data(), out.size()), 300.0);
-    EXPECT_EQ(IsSoundPlaying(row.slot), 1);
-    Render(4);
-    EXPECT_EQ(IsSoundPlaying(row.slot), 0);
   }
   EXPECT_EQ(filled, 50u);
   EXPECT_EQ(SoundSlots[11].buffer, 0u);
@@ -250,6 +266,42 @@ TEST_F(SoundSetLoaded, EveryRowDecodesIntoItsOwnSlotAndIsHeardInFull) {
     EXPECT_LE(worst, 2);
   }
 }
+
+// Every row played alone, at full volume: heard, and for exactly its length at the mixing
+// rate. Mixing every sound in full is long, so the rows are dealt, longest first, into
+// HeardShards cases.
+constexpr u32 HeardShards = 4;
+class SoundSetHeard : public SoundSetLoaded, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(SoundSetHeard, EveryRowIsHeardInFull) {
+  ASSERT_EQ(LoadSoundEffects(), 1);
+  std::vector<const SoundTableRow*> rows;
+  for (const SoundTableRow& row : SoundEffectTable) {
+    if (row.file[0] != '\0' && SoundSlots[row.slot].buffer != 0) rows.push_back(&row);
+  }
+  ASSERT_EQ(rows.size(), 50u);
+  std::stable_sort(rows.begin(), rows.end(), [](const SoundTableRow* a, const SoundTableRow* b) {
+    return SoundSlots[a->slot].byteSize > SoundSlots[b->slot].byteSize;
+  });
+  u32 heard = 0;
+  for (size_t k = GetParam(); k < rows.size(); k += HeardShards) {
+    const SoundTableRow& row = *rows[k];
+    SCOPED_TRACE(row.file);
+    const SoundSlot& s = SoundSlots[row.slot];
+    StopAllSounds();
+    ASSERT_EQ(PlaySoundPanned(row.slot, 0, 0, 0, 0), 1);
+    const u32 frames = s.byteSize / (s.stereo ? 4 : 2);
+    const u32 mixed = static_cast<u32>(std::ceil(static_cast<f64>(frames) * platform::MixRate / s.sampleRate));
+    const std::vector<i16> out = Render(mixed - 2);
+    EXPECT_GT(Rms(out.data(), out.size()), 300.0);
+    EXPECT_EQ(IsSoundPlaying(row.slot), 1);
+    Render(4);
+    EXPECT_EQ(IsSoundPlaying(row.slot), 0);
+    ++heard;
+  }
+  EXPECT_GE(heard, static_cast<u32>(rows.size() / HeardShards));
+}
+INSTANTIATE_TEST_SUITE_P(Shards, SoundSetHeard, ::testing::Range(0u, HeardShards));
 
 TEST_F(SoundSetLoaded, TheGreetingPlaysCentredAndTheWindLoopsWithoutAClick) {
   ASSERT_EQ(LoadSoundEffects(), 1);

@@ -24,23 +24,11 @@ class BallPair : public ::testing::Test {
     for (BodyState& b : Balls) b.active = 0;
   }
   void TearDown() override { ResetTableState(); }
-
-  static BodyState& Place(i32 i, f32 x, f32 y, f32 vx = 0.0f, f32 vy = 0.0f) {
-    BodyState& b = Balls[i];
-    b.active = 1;
-    b.x = x;
-    b.y = y;
-    b.vx = vx;
-    b.vy = vy;
-    b.prevX = x - vx;
-    b.prevY = y - vy;
-    return b;
-  }
 };
 
 TEST_F(BallPair, HeadOnBallsSwapTheirSpeedsPulledTowardTheMean) {
-  Place(0, 100.0f, 200.0f, 2.0f, 0.0f);
-  Place(1, 125.0f, 200.0f, -2.0f, 0.0f);
+  SetMovingBall(0, 100.0f, 200.0f, 2.0f, 0.0f);
+  SetMovingBall(1, 125.0f, 200.0f, -2.0f, 0.0f);
   EXPECT_EQ(CollideBalls(Balls), 1);
   EXPECT_NEAR(Balls[0].vx, -1.8f, 1e-5f);
   EXPECT_NEAR(Balls[1].vx, 1.8f, 1e-5f);
@@ -50,8 +38,8 @@ TEST_F(BallPair, HeadOnBallsSwapTheirSpeedsPulledTowardTheMean) {
 }
 
 TEST_F(BallPair, TouchingBallsPushEachOtherApartBySideGravityAndFriction) {
-  Place(0, 100.0f, 200.0f);
-  Place(1, 126.1f, 200.0f);  // touching within the margin, not overlapping
+  SetMovingBall(0, 100.0f, 200.0f);
+  SetMovingBall(1, 126.1f, 200.0f);  // touching within the margin, not overlapping
   EXPECT_EQ(CollideBalls(Balls), 0);
   const f32 push = Balls[0].planeG + 3.0f * Balls[0].planeMu;  // 0.048 with the built-ins
   EXPECT_NEAR(Balls[0].pushX, -push, 1e-6f);
@@ -62,8 +50,8 @@ TEST_F(BallPair, TouchingBallsPushEachOtherApartBySideGravityAndFriction) {
 
 TEST_F(BallPair, APairRestingInACornerIsCalmedInsteadOfPushed) {
   PaintRect(0, 211, 399, 399, Wall);  // a floor just below both balls
-  Place(0, 100.0f, 210.0f, 0.5f, 0.0f);
-  Place(1, 126.05f, 210.0f, -0.05f, 0.0f);
+  SetMovingBall(0, 100.0f, 210.0f, 0.5f, 0.0f);
+  SetMovingBall(1, 126.05f, 210.0f, -0.05f, 0.0f);
   CollideBalls(Balls);
   EXPECT_NEAR(Balls[0].vx, 0.3f, 1e-6f) << "damped by 0.6";
   EXPECT_EQ(Balls[1].vx, 0.0f) << "below the rest threshold after the damping: stopped";
@@ -72,9 +60,9 @@ TEST_F(BallPair, APairRestingInACornerIsCalmedInsteadOfPushed) {
 }
 
 TEST_F(BallPair, ABallBetweenTwoOthersGetsNoPush) {
-  Place(0, 100.0f, 200.0f);
-  Place(1, 126.1f, 200.0f);
-  Place(2, 152.2f, 200.0f);
+  SetMovingBall(0, 100.0f, 200.0f);
+  SetMovingBall(1, 126.1f, 200.0f);
+  SetMovingBall(2, 152.2f, 200.0f);
   EXPECT_EQ(IsBallSqueezed(Balls, 1), 1u);
   EXPECT_EQ(IsBallSqueezed(Balls, 0), 0u);
   CollideBalls(Balls);
@@ -88,8 +76,8 @@ TEST_F(BallPair, OverlappingBallsAreSeparatedOntoFreeCells) {
   // Two balls at rest on the same spot beside a wall: the search finds ball 1 a free cell
   // more than two radii away, never inside the wall.
   PaintRect(0, 0, 99, 399, Wall);
-  Place(0, 110.0f, 200.0f);
-  Place(1, 110.0f, 200.0f);
+  SetMovingBall(0, 110.0f, 200.0f);
+  SetMovingBall(1, 110.0f, 200.0f);
   CollideBalls(Balls);
   EXPECT_GT(DistanceSquared(Balls[0].x, Balls[0].y, Balls[1].x, Balls[1].y), 26.0f * 26.0f - 1.0f);
   for (const BodyState& b : Balls) {
@@ -101,8 +89,8 @@ TEST_F(BallPair, PathAndSpotQueries) {
   PaintRect(200, 0, 210, 399, Wall);
   EXPECT_EQ(IsPathFree(0, 100.0f, 100.0f, 190.0f, 100.0f), 1u);
   EXPECT_EQ(IsPathFree(0, 100.0f, 100.0f, 250.0f, 100.0f), 0u);
-  Place(0, 100.0f, 100.0f);
-  Place(1, 300.0f, 100.0f);
+  SetMovingBall(0, 100.0f, 100.0f);
+  SetMovingBall(1, 300.0f, 100.0f);
   EXPECT_EQ(OverlapsOtherBall(Balls, 290.0f, 100.0f, 0), 1u);
   EXPECT_EQ(OverlapsOtherBall(Balls, 270.0f, 100.0f, 0), 0u);
   EXPECT_EQ(OverlapsOtherBall(Balls, 100.0f, 100.0f, 1), 1u);

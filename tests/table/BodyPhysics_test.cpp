@@ -32,16 +32,8 @@ class BodyStep : public ::testing::Test {
 
   // Ball 0 at (x, y) moving (vx, vy), its previous position one move behind it.
   BodyState& BallAt(f32 x, f32 y, f32 vx = 0.0f, f32 vy = 0.0f) {
-    BodyState& b = Balls[0];
-    b.active = 1;
-    b.x = x;
-    b.y = y;
-    b.prevX = x - vx;
-    b.prevY = y - vy;
-    b.vx = vx;
-    b.vy = vy;
     CurrentBody = 0;
-    return b;
+    return SetMovingBall(0, x, y, vx, vy);
   }
 
   // No gravity and no friction: what a contact does shows on its own.

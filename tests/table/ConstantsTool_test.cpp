@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,29 +10,13 @@
 #include <vector>
 
 #include "TableTestKit.h"
+#include "ToolRunKit.h"
 #include "core/ArchiveTools.h"
 #include "table/PhysicsConstants.h"
 
 namespace {
 
-const std::string kTool = std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool";
-
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun RunTool(const std::string& archive) {
-  ToolRun run{-1, {}};
-  FILE* pipe = popen(("'" + kTool + "' table constants '" + archive + "' 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun ListConstants(const std::string& archive) { return RunOv2tool("table constants " + Quote(archive)); }
 
 // The value lines of a constants text, by keyword, as a reader of the format sees them:
 // comment keywords, comment blocks and lines without a number left out; a later line wins.
@@ -82,7 +65,7 @@ double AsStored(PhysicsValue kind, double number) {
 }
 
 TEST(ConstantsTool, ListingOfTheGeneratedDataSetAgreesWithItsSource) {
-  const ToolRun run = RunTool(std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT");
+  const ToolRun run = ListConstants(std::string(OV2_BINARY_DIR) + "/game/OSTREVA2.DAT");
   ASSERT_EQ(run.status, 0) << run.out;
   const std::map<std::string, double> source = ValueLines(ReadText(std::string(OV2_SOURCE_DIR) + "/data/physics-constants.txt"));
   ASSERT_FALSE(source.empty());
@@ -144,7 +127,7 @@ TEST(ConstantsTool, ExitsWithFailureWhenTheReaderFails) {
     SCOPED_TRACE(c.name);
     const ArchiveSource entry{c.entry, c.bytes->data(), static_cast<u32>(c.bytes->size())};
     ASSERT_EQ(WriteArchiveFile("TEST.DAT", &entry, 1), 1);
-    const ToolRun run = RunTool("TEST.DAT");
+    const ToolRun run = ListConstants("TEST.DAT");
     EXPECT_EQ(run.status, c.status);
     const std::map<std::string, double> listed = ValueLines(run.out);
     EXPECT_EQ(listed.at("NUDGEMULTI"), c.status == 0 || c.bytes == &tooLong ? 3.0 : 10.0) << "lines before the failure count";

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "core/Random.h"
@@ -17,6 +16,7 @@
 #include "table/Flipper.h"
 #include "table/Surface.h"
 #include "table/TableHarness.h"
+#include "ToolRunKit.h"
 
 namespace {
 
@@ -260,24 +260,7 @@ TEST_F(Fixture, StepsNearEveryWallEndOnFreeTableWithoutGainingEnergy) {
 
 // ---- The command ------------------------------------------------------------------------
 
-const std::string kTool = std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool";
-
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun RunTool(const std::string& args) {
-  ToolRun run{-1, {}};
-  FILE* pipe = popen(("'" + kTool + "' table soak " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun RunSoak(const std::string& args) { return RunOv2tool("table soak " + args, ToolErrors::Captured); }
 
 std::string LastLine(const std::string& text) {
   std::string t = text;
@@ -287,7 +270,7 @@ std::string LastLine(const std::string& text) {
 }
 
 TEST(TableSoakTool, ReportsPerSideAndEndsWithTheSummaryLine) {
-  const ToolRun run = RunTool("--fixture --balls 4 --seed 1");
+  const ToolRun run = RunSoak("--fixture --balls 4 --seed 1");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("side=right launches=2 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("side=left launches=2 "), std::string::npos) << run.out;
@@ -303,7 +286,7 @@ TEST(TableSoakTool, ReportsPerSideAndEndsWithTheSummaryLine) {
 }
 
 TEST(TableSoakTool, ListsTheStuckSpotsWhenAsked) {
-  const ToolRun run = RunTool("--fixture --balls 50 --seed 1 --stuck");
+  const ToolRun run = RunSoak("--fixture --balls 50 --seed 1 --stuck");
   EXPECT_EQ(run.status, 0) << run.out;
   const size_t at = run.out.find("stuck x=");
   ASSERT_NE(at, std::string::npos) << run.out;
@@ -321,8 +304,8 @@ TEST(TableSoakTool, RefusesBadArgumentsAndAMissingTable) {
       "no-such.dat --fixture --balls 1 --seed 1",  // both tables
       "--balls 1 --seed 1",              // neither
   };
-  for (const char* args : bad) EXPECT_EQ(RunTool(args).status, 1) << args;
-  const ToolRun missing = RunTool("no-such-archive.dat --balls 1 --seed 1");
+  for (const char* args : bad) EXPECT_EQ(RunSoak(args).status, 1) << args;
+  const ToolRun missing = RunSoak("no-such-archive.dat --balls 1 --seed 1");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("cannot mount archive"), std::string::npos) << missing.out;
 }

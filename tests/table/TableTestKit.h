@@ -7,6 +7,8 @@
 
 #include "core/Types.h"
 
+struct BodyState;
+
 // A new, empty folder made the working directory; on destruction the previous one comes
 // back and the folder is removed.
 class TableScratchFolder {
@@ -31,6 +33,8 @@ std::vector<u8> CdataImageOf(const std::string& payload);
 void ResetTableState();
 // Moves every flipper box far off the table so that only the map answers.
 void ClearFlipperBoxes();
+// Ball i made active at (x, y) moving (vx, vy), its previous position one move behind it.
+BodyState& SetMovingBall(i32 i, f32 x, f32 y, f32 vx = 0.0f, f32 vy = 0.0f);
 
 // A surface map of width x height filled with fill; then the test paints it.
 void MakeSurfaceMap(u32 width, u32 height, u8 fill);

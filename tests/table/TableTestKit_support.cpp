@@ -13,6 +13,7 @@
 #include "graphics/SpriteFile.h"
 #include "graphics/SpriteInstance.h"
 #include "table/Ball.h"
+#include "table/BodyState.h"
 #include "table/CollisionMap.h"
 #include "table/ConstantsFile.h"
 #include "table/Flipper.h"
@@ -70,6 +71,18 @@ void ResetTableState() {
   LastFlipperIndex = -1;
   for (u32& t : BonusTimers) t = 0;
   ResetRollDirectionCache();
+}
+
+BodyState& SetMovingBall(i32 i, f32 x, f32 y, f32 vx, f32 vy) {
+  BodyState& b = Balls[i];
+  b.active = 1;
+  b.x = x;
+  b.y = y;
+  b.vx = vx;
+  b.vy = vy;
+  b.prevX = x - vx;
+  b.prevY = y - vy;
+  return b;
 }
 
 void MakeSurfaceMap(u32 width, u32 height, u8 fill) {

@@ -2,43 +2,19 @@
 #include "ui/SaveData.h"
 
 #include "SaveTestSupport.h"
+#include "ToolRunKit.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-namespace {
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
-ToolRun RunTool(const std::string& arguments) {
-  const std::string command = std::string(OV2_BINARY_DIR) + "/tools/ov2tool/ov2tool " + arguments + " 2>/dev/null";
-  ToolRun run{-1, ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-}  // namespace
-
 TEST(SaveTool, DefaultsFileLoadsAsDefaultsWithoutASavedGame) {
   TempFolder folder;
   const std::string path = folder.File("defaults.dat");
-  ASSERT_EQ(RunTool("save defaults " + Quoted(path)).status, 0);
+  ASSERT_EQ(RunOv2tool("save defaults " + Quote(path)).status, 0);
   UseFixedSaveSources();
   ASSERT_EQ(SetSaveDataPath(path.c_str()), 1u);
   EXPECT_EQ(LoadSaveData(), 1u);
@@ -51,9 +27,9 @@ TEST(SaveTool, DefaultsFileLoadsAsDefaultsWithoutASavedGame) {
   EXPECT_NE(GameSettings[SettingInstallId], 0);
   EXPECT_STREQ(PlayerNames[1], "Player 2");
 
-  EXPECT_EQ(RunTool("save defaults " + Quoted(folder.File("missing/defaults.dat"))).status, 1);
-  EXPECT_EQ(RunTool("save dump " + Quoted(folder.File("missing.dat"))).status, 1);
-  EXPECT_EQ(RunTool("save frobnicate " + Quoted(path)).status, 1);
+  EXPECT_EQ(RunOv2tool("save defaults " + Quote(folder.File("missing/defaults.dat"))).status, 1);
+  EXPECT_EQ(RunOv2tool("save dump " + Quote(folder.File("missing.dat"))).status, 1);
+  EXPECT_EQ(RunOv2tool("save frobnicate " + Quote(path)).status, 1);
 }
 
 TEST(SaveTool, DumpPrintsWhatTheGameHoldsAsValidJson) {
@@ -73,9 +49,9 @@ TEST(SaveTool, DumpPrintsWhatTheGameHoldsAsValidJson) {
   std::memcpy(&file[816 + 104 * 4], garbage, sizeof(garbage));
   ASSERT_TRUE(WriteFileBytes(path, file));
 
-  const ToolRun run = RunTool("save dump " + Quoted(path));
+  const ToolRun run = RunOv2tool("save dump " + Quote(path));
   ASSERT_EQ(run.status, 0);
-  const std::string& out = run.output;
+  const std::string& out = run.out;
   EXPECT_NE(out.find("\"result\": 1"), std::string::npos);
   EXPECT_NE(out.find("\"head\": \"accepted\""), std::string::npos);
   EXPECT_NE(out.find("\"checkpointStatus\": \"accepted\""), std::string::npos);
@@ -92,15 +68,15 @@ TEST(SaveTool, DumpPrintsWhatTheGameHoldsAsValidJson) {
   // A JSON parser takes the whole output.
   const std::string jsonFile = folder.File("dump.json");
   ASSERT_TRUE(WriteFileBytes(jsonFile, std::vector<u8>(out.begin(), out.end())));
-  const std::string check = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' " + Quoted(jsonFile);
+  const std::string check = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' " + Quote(jsonFile);
   EXPECT_EQ(std::system(check.c_str()), 0) << out;
 
   // A refused file shows the defaults and why.
   file[20] = 9;
   ASSERT_TRUE(WriteFileBytes(path, file));
-  const ToolRun refused = RunTool("save dump " + Quoted(path));
+  const ToolRun refused = RunOv2tool("save dump " + Quote(path));
   ASSERT_EQ(refused.status, 0);
-  EXPECT_NE(refused.output.find("\"result\": 0"), std::string::npos);
-  EXPECT_NE(refused.output.find("\"head\": \"defaults\""), std::string::npos);
-  EXPECT_NE(refused.output.find("\"headReason\": \"option out of range\""), std::string::npos);
+  EXPECT_NE(refused.out.find("\"result\": 0"), std::string::npos);
+  EXPECT_NE(refused.out.find("\"head\": \"defaults\""), std::string::npos);
+  EXPECT_NE(refused.out.find("\"headReason\": \"option out of range\""), std::string::npos);
 }

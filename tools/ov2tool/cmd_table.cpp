@@ -48,7 +48,7 @@ constexpr const char* kUsage =
     "ov2tool table constants ARCHIVE\n"
     "ov2tool table assets ARCHIVE\n"
     "ov2tool table soak ARCHIVE|--fixture --balls N --seed S [--stuck]\n"
-    "ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay) [--level-seconds N]";
+    "ov2tool table play ARCHIVE --minutes M --seed S (--attract | --autoplay)";
 constexpr u32 ModeBits[PixelModeCount] = {8, 15, 16, 24, 32};
 
 int RunConstants(const char* archive) {
