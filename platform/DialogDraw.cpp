@@ -9,7 +9,7 @@ namespace platform::dialog {
 namespace {
 
 constexpr u32 PanelColour = 0x0E1626;
-constexpr u32 PanelAlpha = 246;  // of 255: a hint of the frame behind, never enough to read its menus
+constexpr u32 PanelAlpha = 255;  // opaque: the menu pictures behind a dialog must not read through it
 constexpr u32 TitleColour = 0x1A2842;
 constexpr u32 RimLight = 0xC4D2E8;
 constexpr u32 RimDark = 0x34425C;

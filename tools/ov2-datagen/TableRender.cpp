@@ -497,6 +497,16 @@ void PaintFloor(TableScene* s) {
   // A planet rising over the lower middle of the field.
   PaintPlanet(&img, 4404u, 512, 1480, 150, {Hex(0x0A1A30), Hex(0x3A7AB0), Hex(0x60D0FF), 0, 0.25f, 0, {}, {-0.6f, -1.0f}});
 
+  // The pop bumpers (the layout's large kind-12 discs; the small ones are kicking posts):
+  // the defence grid centres on them, each ringed with inserts.
+  std::vector<Point> bumpers;
+  Point grid{0.0f, 0.0f};
+  for (const TableShape& sh : s->layout.shapes) {
+    if (sh.type != ShapeType::Circle || sh.kind != 12 || sh.r < 20.0f) continue;
+    bumpers.push_back({sh.cx, sh.cy});
+    grid = {grid.x + sh.cx, grid.y + sh.cy};
+  }
+  if (!bumpers.empty()) grid = {grid.x / static_cast<f32>(bumpers.size()), grid.y / static_cast<f32>(bumpers.size())};
   // The defence grid round the bumpers: glowing rings and a cross hair.
   auto ring = [&](f32 cx, f32 cy, f32 r, f32 width, Colour c, f32 k) {
     Box b{cx - r - 8, cy - r - 8, cx + r + 8, cy + r + 8};
@@ -504,18 +514,19 @@ void PaintFloor(TableScene* s) {
     Paint(&img, m, c * 0.5f, 0.8f);
     AddLight(&glow, m, c, k);
   };
-  ring(512, 690, 250, 1.6f, Hex(0x38E0FF), 0.35f);
-  ring(512, 690, 175, 1.2f, Hex(0x38E0FF), 0.25f);
-  for (i32 i = 0; i < 4; ++i) {
+  if (!bumpers.empty()) {
+    ring(grid.x, grid.y, 250, 1.6f, Hex(0x38E0FF), 0.35f);
+    ring(grid.x, grid.y, 175, 1.2f, Hex(0x38E0FF), 0.25f);
+  }
+  for (i32 i = 0; i < 4 && !bumpers.empty(); ++i) {
     f32 a = static_cast<f32>(i) * Pi * 0.5f + Pi * 0.25f;
-    Point p0{512 + std::cos(a) * 180.0f, 690 + std::sin(a) * 180.0f};
-    Point p1{512 + std::cos(a) * 320.0f, 690 + std::sin(a) * 320.0f};
+    Point p0{grid.x + std::cos(a) * 180.0f, grid.y + std::sin(a) * 180.0f};
+    Point p1{grid.x + std::cos(a) * 320.0f, grid.y + std::sin(a) * 320.0f};
     Mask m = ShapeMask({std::min(p0.x, p1.x) - 4, std::min(p0.y, p1.y) - 4, std::max(p0.x, p1.x) + 4, std::max(p0.y, p1.y) + 4},
                        [&](f32 px, f32 py) { return SdSegment(px, py, p0, p1, 1.2f); });
     AddLight(&glow, m, Hex(0x38E0FF), 0.3f);
   }
   // Round inserts round each bumper.
-  const Point bumpers[3] = {{372, 620}, {652, 620}, {512, 790}};
   for (const Point& b : bumpers) {
     for (i32 k = 0; k < 8; ++k) {
       f32 a = static_cast<f32>(k) * Pi / 4.0f;

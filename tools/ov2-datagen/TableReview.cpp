@@ -229,9 +229,9 @@ i32 WriteTableReviewSheets(const std::string& outDir) {
   const i32 elementsRest[ElementCount] = {0, 0, 0, 0, 0, 0, 0, 0};
   const i32 elementsPlay[ElementCount] = {2, 0, 7, 7, 19, 14, 9, 4};
   // The ball at rest in the launch lanes, in the cradles, on open floor, by the bumpers,
-  // at the far end, on the upper flipper and between the flippers.
+  // at the far end, on the upper flipper, between the flippers and on both guides.
   const std::vector<Point> balls = {{277, 2030}, {748, 2030}, {440, 1915}, {512, 1200}, {300, 690}, {512, 160},
-                                    {312, 1655}, {513, 2000}, {860, 900}, {150, 1450}};
+                                    {312, 1655}, {513, 2000}, {860, 900}, {194, 1450}, {830, 1450}};
   {
     ComposeTable(&l, rest, FlipperLightsOff, elementsRest);
     std::vector<u8> frame = FrameCopy();
