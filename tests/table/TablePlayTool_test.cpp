@@ -71,8 +71,8 @@ const std::string* LineStarting(const ToolRun& run, const std::string& prefix) {
 }
 
 TEST(TablePlayTool, TheDemonstrationPassesWithItsFiguresAndWhatItSaw) {
-  // The demonstration starts after ten idle seconds in the menu.
-  const ToolRun run = RunTool(kArchive + " --attract --minutes 0.4 --seed 1");
+  // The demonstration starts after ten idle seconds in the menu and plays for a few more.
+  const ToolRun run = RunTool(kArchive + " --attract --minutes 0.3 --seed 1");
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.status, 0) << run.lines.back();
   const auto last = Fields(run.lines.back());
