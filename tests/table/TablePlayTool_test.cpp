@@ -130,7 +130,17 @@ TEST(TablePlayTool, AShortAutoplayMovesThroughTheMissionsAndFailsItsCoverage) {
   EXPECT_LT(Number(counts, "start_kinds"), 18);
   // Every quit saved, and the file was read back once more at the end.
   EXPECT_EQ(Number(last, "save_writes"), Number(counts, "quits") + 1);
-  EXPECT_NE(LineStarting(run, "level=1 skill=0 "), nullptr);
+  // Which levels were under way when each short start was quit depends on how long the
+  // level loader took in real time, so only what every per-level line must hold is checked:
+  // half a minute reaches only the first skill, and no level is played more often than games
+  // were started.
+  for (const std::string& line : run.lines) {
+    if (line.rfind("level=", 0) != 0) continue;
+    const auto level = Fields(line);
+    EXPECT_EQ(Number(level, "skill"), 0) << line;
+    EXPECT_LE(Number(level, "plays"), Number(last, "games")) << line;
+    EXPECT_LE(Number(level, "wins"), Number(level, "plays")) << line;
+  }
 }
 
 TEST(TablePlayTool, RefusesWhatItDoesNotKnow) {
