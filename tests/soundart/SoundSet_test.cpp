@@ -72,10 +72,10 @@ std::vector<SoundAsset> StoredSoundFiles() {
   std::vector<SoundAsset> files;
   const std::string archive = DataSetArchive();
   if (MountArchive(archive.c_str()) != 1) return files;
-  for (const SoundFileSpec& spec : SoundFiles) {
-    SoundAsset file{spec.name, {}};
+  for (const SoundFileSpec& wanted : SoundFiles) {
+    SoundAsset file{wanted.name, {}};
     GameFile f{};
-    if (OpenGameFile(spec.name, "rb", &f) == 1) {
+    if (OpenGameFile(wanted.name, "rb", &f) == 1) {
       if (f.archiveSlot >= 0) {
         file.bytes.resize(GetGameFileSize(&f));
         file.bytes.resize(ReadGameFile(file.bytes.data(), 1, file.bytes.size(), &f));
